@@ -1,0 +1,91 @@
+# Wine environment of the project (sourced by the scripts and by wine-run).
+# The prefix lives in the checkout so that tests never touch a user's own.
+
+ZP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX=${ZP_WINEPREFIX:-$ZP_ROOT/.wine-prefix}
+export WINEARCH=win64
+export WINEDEBUG=${ZP_WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Code page 936, as on the users' systems.
+unset LC_ALL LC_CTYPE
+export LANG=zh_CN.UTF-8
+export WINELOADER=/usr/lib/wine/wine64
+export WINESERVER=/usr/lib/wine/wineserver
+ZP_WINE=/usr/lib/wine/wine64
+
+zp_xvfb_pid=
+zp_started_server=
+
+# Registry settings the tests and the program need under Wine: CJK font
+# replacements for the Chinese font names used by dialogs, visible non-client
+# areas under Xvfb, and no crash dialog waiting for a click.
+zp_wine_registry() {
+  cat <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"宋体"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"新宋体"="WenQuanYi Micro Hei"
+"NSimSun"="WenQuanYi Micro Hei"
+"微软雅黑"="WenQuanYi Micro Hei"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+}
+
+zp_wine_prefix() {
+  local stamp=$WINEPREFIX/.zp-configured
+  local want
+  want=$(zp_wine_registry | sha256sum | cut -c1-16)
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+    return 0
+  fi
+  echo "== preparing the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$ZP_WINE" wineboot -i >/dev/null 2>&1 || true
+  "$WINESERVER" -w
+  local reg=$WINEPREFIX/zp-settings.reg
+  # regedit reads UTF-16LE with a byte-order mark, so the Chinese names survive.
+  { printf '\xff\xfe'; zp_wine_registry | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } > "$reg"
+  "$ZP_WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+  "$WINESERVER" -w
+  echo "$want" > "$stamp"
+}
+
+winepath_of() { echo "Z:${1//\//\\}"; }
+
+zp_wine_start() {
+  if [ -z "${DISPLAY:-}" ]; then
+    local n=91
+    while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    zp_xvfb_pid=$!
+    export DISPLAY=:$n
+    local i
+    for i in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  fi
+  zp_wine_prefix
+  # A persistent server spares every test program the server's start-up.
+  "$WINESERVER" -p
+  zp_started_server=1
+  "$ZP_WINE" cmd /c exit >/dev/null 2>&1 || true
+}
+
+zp_wine_stop() {
+  if [ -n "$zp_started_server" ]; then
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+    zp_started_server=
+  fi
+  if [ -n "$zp_xvfb_pid" ]; then
+    kill "$zp_xvfb_pid" 2>/dev/null || true
+    wait "$zp_xvfb_pid" 2>/dev/null || true
+    zp_xvfb_pid=
+  fi
+}
