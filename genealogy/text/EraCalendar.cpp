@@ -1,0 +1,489 @@
+#include "genealogy/text/EraCalendar.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/RegExp.h"
+#include "genealogy/text/ChineseNumber.h"
+#include "genealogy/text/EraTable.h"
+
+namespace {
+
+// Indexed by (year + 840) mod 10 and mod 12: 1 BC (-1) is 庚申.
+const wchar_t kStemNames[] = L"庚辛壬癸甲乙丙丁戊己";
+const wchar_t kBranchNames[] = L"申酉戌亥子丑寅卯辰巳午未";
+// In cycle order, 甲子 first.
+const wchar_t kCycleStems[] = L"甲乙丙丁戊己庚辛壬癸";
+const wchar_t kCycleBranches[] = L"子丑寅卯辰巳午未申酉戌亥";
+
+const wchar_t kYearMarkerPattern[] =
+    L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]年?)|年)(岁次)?"
+    L"([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])?";
+const wchar_t kNoisePattern[] = L"(公元)|(公历)|(农历)|(岁次)|(（.*）)";
+const wchar_t kStemBranchPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]";
+
+const wchar_t kGregorianUnits[] = L"123456789１２３４５６７８９0０O○Ｏ〇一二三四五六七八九零";
+const wchar_t kChineseDigits[] = L"一二三四五六七八九";
+const wchar_t kYearNumberStarts[] = L"元十一二三四五六七八九廿卅";
+
+// Years past this are outside every era; it keeps a long digit run from
+// overflowing on its way to the bound check.
+const long long kYearNumberLimit = 100000;
+
+int NonNegativeMod(int value, int divisor) {
+    int r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+bool IsEmpty(const wchar_t* text) { return !text || !*text; }
+
+bool Contains(const wchar_t* set, wchar_t unit) {
+    for (; *set; ++set) {
+        if (*set == unit) return true;
+    }
+    return false;
+}
+
+// ---- First units of a pattern ---------------------------------------------------
+// A row can only match a text whose first unit may begin the row's pattern;
+// knowing those units lets a phrase skip the rows that cannot match it without
+// running their programs. The reading is conservative: anything it does not
+// understand makes the row a candidate for every text.
+
+class FirstUnits {
+public:
+    explicit FirstUnits(const wchar_t* pattern) : p_(pattern) {}
+
+    // False when the pattern may begin with any unit.
+    bool Collect(std::vector<wchar_t>& units) {
+        bool nullable = false;
+        Expression(units, nullable);
+        if (*p_ || any_) return false;
+        std::sort(units.begin(), units.end());
+        units.erase(std::unique(units.begin(), units.end()), units.end());
+        return true;
+    }
+
+private:
+    void Expression(std::vector<wchar_t>& units, bool& nullable) {
+        nullable = false;
+        for (;;) {
+            bool branchNullable = true;
+            Branch(units, branchNullable);
+            nullable = nullable || branchNullable;
+            if (*p_ != L'|') return;
+            ++p_;
+        }
+    }
+
+    void Branch(std::vector<wchar_t>& units, bool& nullable) {
+        nullable = true;
+        while (*p_ && *p_ != L'|' && *p_ != L')' && !any_) {
+            std::vector<wchar_t> first;
+            bool pieceNullable = false;
+            Atom(first, pieceNullable);
+            if (*p_ == L'*' || *p_ == L'?') {
+                pieceNullable = true;
+                ++p_;
+            } else if (*p_ == L'+') {
+                ++p_;
+            }
+            if (nullable) units.insert(units.end(), first.begin(), first.end());
+            nullable = nullable && pieceNullable;
+        }
+    }
+
+    void Atom(std::vector<wchar_t>& units, bool& nullable) {
+        nullable = false;
+        const wchar_t c = *p_++;
+        switch (c) {
+        case L'(':
+            Expression(units, nullable);
+            if (*p_ == L')') ++p_; else any_ = true;
+            return;
+        case L'[':
+            if (*p_ == L'^') any_ = true;
+            if (*p_ == L']') units.push_back(*p_++);
+            while (*p_ && *p_ != L']') {
+                if (p_[0] == L'-' && p_[1] != L']') any_ = true;  // a range
+                units.push_back(*p_++);
+            }
+            if (*p_ == L']') ++p_; else any_ = true;
+            return;
+        case L'^':
+        case L'$':
+            nullable = true;
+            return;
+        case L'.':
+            any_ = true;
+            return;
+        case L'\\':
+            if (!*p_ || *p_ == L'u') any_ = true;
+            else units.push_back(*p_++);
+            return;
+        default:
+            units.push_back(c);  // one unit at a time: a quantifier takes the last unit only
+            return;
+        }
+    }
+
+    const wchar_t* p_;
+    bool any_ = false;
+};
+
+// ---- Compiled era rows ------------------------------------------------------------
+
+class EraPatterns {
+public:
+    EraPatterns() {
+        std::vector<short> all;
+        for (int row = 0; row < EraSearchedRows; ++row) {
+            String pattern = RowPattern(row);
+            if (!prefix_[row].Compile(pattern)) continue;
+            whole_[row].Compile(pattern + L"$");
+            std::vector<wchar_t> units;
+            if (FirstUnits(pattern).Collect(units)) {
+                for (wchar_t u : units) byFirstUnit_[u].push_back(static_cast<short>(row));
+            } else {
+                anyFirstUnit_.push_back(static_cast<short>(row));
+            }
+        }
+        if (!anyFirstUnit_.empty()) {
+            for (auto& entry : byFirstUnit_) {
+                std::vector<short>& rows = entry.second;
+                rows.insert(rows.end(), anyFirstUnit_.begin(), anyFirstUnit_.end());
+                std::sort(rows.begin(), rows.end());
+            }
+        }
+    }
+
+    static String RowPattern(int row) {
+        const EraRow& r = EraTable[row];
+        String pattern = L"^";
+        if (!IsEmpty(r.dynasty)) pattern = pattern + L"(" + r.dynasty + L")*";
+        if (r.emperor) pattern = pattern + L"(" + r.emperor + L")*";
+        if (r.era) pattern = pattern + L"(" + r.era + L")*";
+        return pattern.Left(pattern.GetLength() - 1);
+    }
+
+    // Rows that may match a text beginning with unit, in table order.
+    const std::vector<short>& Candidates(wchar_t unit) const {
+        auto found = byFirstUnit_.find(unit);
+        return found == byFirstUnit_.end() ? anyFirstUnit_ : found->second;
+    }
+
+    // Length of the longest prefix of text that row's pattern matches as a
+    // whole, -1 when it matches none. The matcher stops at its first way
+    // through, which for 福圣 before 福圣承道 or a closing 王* is shorter
+    // than what was written; the end-anchored program tells the longer ones.
+    int LongestMatch(int row, const String& text) {
+        RegExp& prefix = prefix_[row];
+        if (!prefix.Search(text, 0) || prefix.matchStart != 0) return -1;
+        const int shortest = prefix.matchEnd;
+        if (shortest >= text.GetLength()) return shortest;
+        scratch_.assign(text.c_str(), text.c_str() + text.GetLength() + 1);
+        for (int length = text.GetLength(); length > shortest; --length) {
+            scratch_[length] = 0;
+            if (whole_[row].Search(scratch_.data(), 0)) return length;
+        }
+        return shortest;
+    }
+
+private:
+    RegExp prefix_[EraSearchedRows];
+    RegExp whole_[EraSearchedRows];
+    std::unordered_map<wchar_t, std::vector<short>> byFirstUnit_;
+    std::vector<short> anyFirstUnit_;
+    std::vector<wchar_t> scratch_;
+};
+
+EraPatterns& Patterns() {
+    static std::unique_ptr<EraPatterns> patterns(new EraPatterns);
+    return *patterns;
+}
+
+// The row a text names, and how many of its units the era takes. Rows are
+// searched in table order, but an earlier row that takes fewer units does not
+// hide a later one that reads more of what was written (太平 and 太平真君):
+// the longest match wins, and among equals the earliest row, as before.
+int FindEraRow(const String& text, int& matchLength) {
+    EraPatterns& patterns = Patterns();
+    int best = -1;
+    matchLength = 0;
+    if (text.IsEmpty()) return -1;
+    for (short row : patterns.Candidates(text[0])) {
+        int length = patterns.LongestMatch(row, text);
+        if (length > matchLength) {
+            best = row;
+            matchLength = length;
+        }
+    }
+    return best;
+}
+
+RegExp& CachedRegex(int which) {
+    static RegExp yearMarker(kYearMarkerPattern);
+    static RegExp noise(kNoisePattern);
+    static RegExp stemBranch(kStemBranchPattern);
+    return which == 0 ? yearMarker : which == 1 ? noise : stemBranch;
+}
+
+String SexagenaryName(int year) {
+    String name;
+    EraCalendar::FormatSexagenary(year, name);
+    return name;
+}
+
+}  // namespace
+
+int EraCalendar::ParseDatePhrase(const wchar_t* phrase, DatePhrase* out) {
+    String eraText;
+    String sexagenary;
+    int consumed = SplitDatePhrase(phrase, eraText, sexagenary);
+    if (consumed < 0) return consumed;
+    int year = ParseEraYear(eraText, sexagenary.IsEmpty() ? nullptr : sexagenary.c_str(), out);
+    if (year > EraNoDate && out) {
+        out->matchedLength = eraText.GetLength() + sexagenary.GetLength() + consumed;
+    }
+    return year;
+}
+
+int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String& sexagenary) {
+    eraText.Empty();
+    sexagenary.Empty();
+    if (IsEmpty(phrase)) return EraNoDate;
+    String copy = phrase;
+
+    // Whatever follows the year marker (生, 卒, a note) is not part of the date.
+    RegExp& yearMarker = CachedRegex(0);
+    bool markerBeforeJian = false;
+    if (yearMarker.Search(copy, 0)) {
+        const int end = yearMarker.matchEnd;
+        markerBeforeJian = copy[end - 1] == L'年' && copy[end] == L'间';
+        copy = copy.Left(end);
+    }
+
+    int count = 0;
+    RegExp& noise = CachedRegex(1);
+    for (int from = 0; noise.Search(copy, from);) {
+        // 公元年 is a duke's first year (鲁隐公元年), not the Gregorian prefix.
+        if (noise.matchEnd - noise.matchStart == 2 && copy[noise.matchStart] == L'公' &&
+            copy[noise.matchStart + 1] == L'元' && copy[noise.matchEnd] == L'年') {
+            from = noise.matchStart + 1;
+            continue;
+        }
+        count += noise.matchEnd - noise.matchStart;
+        copy.Delete(noise.matchStart, noise.matchEnd - noise.matchStart);
+        from = 0;
+    }
+
+    int p;
+    RegExp& stemBranch = CachedRegex(2);
+    if (stemBranch.Search(copy, 0)) {
+        const int at = stemBranch.matchStart;
+        sexagenary = copy.Mid(at, 2);
+        copy.Delete(at, 2);
+        p = copy.FindOneOf(L"年岁");
+        if (p < 0) {
+            p = at;
+        } else {
+            ++count;
+        }
+    } else {
+        p = copy.FindOneOf(L"年岁");
+        if (p < 0) return EraNoDate;
+        // 康熙年间 is a span of years, not a date. The cut above has already
+        // dropped the 间, so it is looked for where the marker stood.
+        if (markerBeforeJian || copy[p + 1] == L'间') return EraVague;
+        ++count;
+    }
+
+    eraText = copy.Left(p);
+    if (eraText.FindOneOf(L"吉某约\u3000") >= 0) return EraVague;
+    return count;
+}
+
+int EraCalendar::ParseEraYear(const wchar_t* eraText, const wchar_t* sexagenary, DatePhrase* out) {
+    if (IsEmpty(sexagenary)) sexagenary = nullptr;
+    String t;
+    if (eraText) ToSimplifiedChinese(t, eraText, -1);
+    if (t.IsEmpty()) return EraNoDate;
+
+    int year;
+    const wchar_t first = t[0];
+    if (Contains(L"一二12１２", first) || NormalizePrcYear(t, sexagenary)) {
+        // 建国年 holds no year at all; reading its empty digits as year 0
+        // would put a made-up date into the genealogy.
+        if (t.IsEmpty()) return sexagenary ? EraBadNumber : EraVague;
+        if (t.GetLength() > 4) return EraNoDate;
+        year = 0;
+        for (int i = 0; i < t.GetLength(); ++i) {
+            const wchar_t u = t[i];
+            if (!Contains(kGregorianUnits, u)) return EraBadNumber;
+            int digit = 0;
+            if (u >= L'1' && u <= L'9') digit = u - L'0';
+            else if (u >= L'１' && u <= L'９') digit = u - L'０';
+            else if (const wchar_t* d = wcschr(kChineseDigits, u)) digit = static_cast<int>(d - kChineseDigits) + 1;
+            year = year * 10 + digit;
+        }
+        if (out) {
+            out->eraText = String(L"公元") + t + L"年";
+            out->gregorian = 1;
+        }
+    } else if (t.Find(L"民国") == 0) {
+        year = ParseYearNumber(t.Mid(2), 1911, sexagenary, 1949);
+        if (year <= EraNoDate) return year;
+        if (out) {
+            out->eraText = String(L"民国") + FormatEraYear(year, EraRowMinguo);
+            out->gregorian = 0;
+        }
+    } else {
+        if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
+            return EraAmbiguous;
+        }
+        int length = 0;
+        int row = FindEraRow(t, length);
+        if (row < 0) return EraNoDate;
+        const EraRow& r = EraTable[row];
+        year = ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
+        if (year == EraOutOfRange && r.link > row) {
+            // The same era name again, later in history (天禧 of 北宋 and of 西辽).
+            const EraRow& linked = EraTable[r.link];
+            int linkedLength = Patterns().LongestMatch(r.link, t);
+            if (linkedLength > 0) {
+                int linkedYear = ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
+                                                 linked.last + linked.grace);
+                if (linkedYear > EraNoDate) {
+                    year = linkedYear;
+                    row = r.link;
+                    length = linkedLength;
+                }
+            }
+        }
+        if (year <= EraNoDate) return year;
+        if (out) {
+            out->eraText = t.Left(length) + FormatEraYear(year, row);
+            out->gregorian = 0;
+        }
+    }
+    if (out) FormatSexagenary(year, out->sexagenary);
+    return year;
+}
+
+bool EraCalendar::NormalizePrcYear(String& eraText, const wchar_t* sexagenary) {
+    String& t = eraText;
+    if (t.Find(L"中华人民共和国") == 0) {
+        t.Delete(0, 7);
+    } else if (t.Find(L"共和国") == 0) {
+        t.Delete(0, 3);
+    } else if (t.Find(L"建国") == 0) {
+        t.Delete(0, 2);
+    } else if (t.Find(L"共和") == 0) {
+        // 共和 is also the era of 西周 (共和十年): a short text with 十 where
+        // the year's digits would stand is left to the era table.
+        const int n = t.GetLength();
+        if (n < 4) return false;
+        if (n < 6 && (t[2] == L'十' || t[3] == L'十')) return false;
+        t.Delete(0, 2);
+    } else {
+        return false;
+    }
+
+    if (t.IsEmpty()) {
+        const int index = sexagenary ? SexagenaryIndex(sexagenary) : -1;
+        if (index >= 0) {
+            wchar_t digits[8];
+            FormatChineseNumber(1924 + index, digits, true);
+            t = digits;
+        }
+    } else if (t.GetLength() == 2) {
+        t = (Contains(L"一二三四", t[0]) ? String(L"二零") : String(L"一九")) + t;
+    }
+    return true;
+}
+
+int EraCalendar::ParseYearNumber(const wchar_t* text, int base, const wchar_t* sexagenary, int bound) {
+    String t = text ? text : L"";
+    while (!t.IsEmpty() && t[t.GetLength() - 1] == L'年') t = t.Left(t.GetLength() - 1);
+
+    if (!t.IsEmpty() && Contains(kYearNumberStarts, t[0])) {
+        long long n;
+        if (t == L"十" || t == L"廿" || t == L"卅") {
+            n = t == L"十" ? 10 : t == L"廿" ? 20 : 30;
+        } else {
+            if (t[t.GetLength() - 1] == L'十') t += L'0';
+            static const wchar_t* const kTens[] = {L"一十", L"二十", L"三十", L"四十", L"五十",
+                                                   L"六十", L"七十", L"八十", L"九十"};
+            static const wchar_t* const kDigits[] = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
+            for (int i = 0; i < 9; ++i) t.Replace(kTens[i], kDigits[i]);
+            t.Replace(L'十', L'1');
+            t.Replace(L'廿', L'2');
+            t.Replace(L'卅', L'3');
+            for (int i = 0; i < 9; ++i) t.Replace(kChineseDigits[i], static_cast<wchar_t>(L'1' + i));
+            t.Replace(L'元', L'1');
+            n = 0;
+            for (int i = 0; i < t.GetLength() && t[i] >= L'0' && t[i] <= L'9' && n < kYearNumberLimit; ++i) {
+                n = n * 10 + (t[i] - L'0');
+            }
+        }
+        // 十, 廿 and 卅 alone are year numbers like any other and stay
+        // inside the era.
+        if (base + n >= bound) return EraOutOfRange;
+        return static_cast<int>(base + n);
+    }
+
+    if (sexagenary) {
+        const int i = SexagenaryIndex(SexagenaryName(base));
+        const int j = SexagenaryIndex(sexagenary);
+        if (i < 0 || j < 0) return EraBadNumber;
+        const int year = j > i ? base + (j - i) : base + (j - i) + 60;
+        return year >= bound ? EraOutOfRange : year;
+    }
+    return t.IsEmpty() ? EraVague : EraBadNumber;
+}
+
+bool EraCalendar::BuildEraRegex(int row, RegExp& regex) {
+    if (row < 0 || row >= EraTableSize) {
+        regex.Free();
+        return false;
+    }
+    return regex.Compile(EraPatterns::RowPattern(row));
+}
+
+String EraCalendar::FormatEraYear(int year, int row) {
+    if (row < 0 || row >= EraTableSize) return String();
+    int n = year - EraTable[row].first + 1;
+    if (n == 1) return String(L"元年");
+    String text;
+    if (n < 0) {
+        text = L"前";
+        n = -n;
+    }
+    wchar_t digits[8];
+    FormatChineseNumber(n, digits, true);
+    return text + digits + L"年";
+}
+
+void EraCalendar::FormatSexagenary(int year, String& out) {
+    // Years BC reach negative offsets before -840 (共和 starts at -841); a
+    // plain % would index before the names.
+    const int offset = year + 840 + (year < 1 ? 1 : 0);
+    const wchar_t name[3] = {kStemNames[NonNegativeMod(offset, 10)], kBranchNames[NonNegativeMod(offset, 12)], 0};
+    out = name;
+}
+
+int EraCalendar::SexagenaryIndex(const wchar_t* text) {
+    if (!text || !text[0] || !text[1]) return -1;
+    const wchar_t* stem = wcschr(kCycleStems, text[0]);
+    const wchar_t* branch = wcschr(kCycleBranches, text[1]);
+    if (!stem || !branch) return -1;
+    const int s = static_cast<int>(stem - kCycleStems);
+    const int b = static_cast<int>(branch - kCycleBranches);
+    for (int i = s; i < 60; i += 10) {
+        if (i % 12 == b) return i;
+    }
+    return -1;
+}

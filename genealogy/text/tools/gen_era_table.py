@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Writes EraTable.cpp, the era table of the era calendar, from its markdown
+listing.
+
+    python3 gen_era_table.py ERA_LISTING.md > ../EraTable.cpp
+
+The listing holds one block per dynasty pattern ("Dynasty pattern 北*宋, rows 0
+to 34:") followed by one line per run of rows with the same emperor pattern
+("- 太祖 (rows 0 to 2): 建隆 960..963; [乾干]德 963..968; ..."); reading stops
+at the first markdown heading after the blocks. The two rows that dating
+phrases never search (民国, 中华人民共和国) and the grace years are fixed here.
+
+A few rows of the listing cannot compile under the program's RegExp rules;
+PATTERN_FIXES rewrites them (each entry names the text it replaces, so a
+changed listing stops the script instead of being patched blindly). Every
+generated row is checked to compile before anything is written.
+"""
+
+import re
+import sys
+
+ROW_COUNT = 989
+GRACE_DEFAULT = 1
+GRACE = {202: 2}  # 后周 显德 ran on two years past its successor's start
+FIXED_ROWS = {
+    987: ("", None, "民国", 1912, 1949, -1),
+    988: ("", None, "中华人民共和国", 1949, 8000, -1),
+}
+
+# (row, field): (listed pattern, pattern built instead).
+# The row pattern wraps the emperor part in "(...)*", and RegExp refuses "*" on
+# a group that can match nothing; "(A)*(B)*" therefore never compiled. "(A)|(B)"
+# under that "*" matches exactly what "((A)*(B)*)*" would: any run of A and B.
+# The 天授 row of 西夏 had one ")" too many; 天授 may be followed by 礼法延祚.
+_EITHER_OR = {
+    "(世祖)*(武成帝)*": "(世祖)|(武成帝)",
+    "(烈宗)*(惠[湣闵泯愍]帝)*": "(烈宗)|(惠[湣闵泯愍]帝)",
+    "(中宗)*(昭武帝)*": "(中宗)|(昭武帝)",
+    "(烈祖)*(宣烈王)*": "(烈祖)|(宣烈王)",
+    "(高祖)*(武元王)*": "(高祖)|(武元王)",
+    "(太祖)*(文昭王)*": "(太祖)|(文昭王)",
+    "(太祖)*(武帝)*": "(太祖)|(武帝)",
+    "(烈祖)*(武王)*": "(烈祖)|(武王)",
+    "(太祖)*(武宣王)*": "(太祖)|(武宣王)",
+    "(世宗)*(献武帝)*": "(世宗)|(献武帝)",
+    "(太祖)*(武昭王)*": "(太祖)|(武昭王)",
+    "(世祖)*(武烈帝)*": "(世祖)|(武烈帝)",
+    "(太祖)*(文成帝)*": "(太祖)|(文成帝)",
+    "(中宗)*(宣帝)*": "(中宗)|(宣帝)",
+    "(世宗)*(明帝)*": "(世宗)|(明帝)",
+    "(惠宗)*(靖帝)*": "(惠宗)|(靖帝)",
+}
+PATTERN_FIXES = {(906, "era"): ("天授([礼理]法延祚))*", "天授([礼理]法延祚)*")}
+for _row in (734, 735, 736, 740, 741, 756, 757, 758, 759, 760, 762, 763, 764, 767,
+             773, 774, 775, 776, 778, 779, 781, 782, 785, 786, 787, 788, 792,
+             827, 828, 829):
+    PATTERN_FIXES[(_row, "emperor")] = None  # filled from _EITHER_OR below
+
+
+def fail(message):
+    sys.exit("gen_era_table: " + message)
+
+
+# --- RegExp syntax check: the compile rules of foundation/RegExp --------------
+
+META = set("^$.[()|?+*\\")
+
+
+class PatternError(Exception):
+    pass
+
+
+def check_pattern(p):
+    """Raises PatternError when RegExp would refuse to compile p."""
+    pos = 0
+
+    def atom():
+        # returns (simple, nullable)
+        nonlocal pos
+        c = p[pos]
+        if c == "(":
+            pos += 1
+            nullable = expression()
+            if pos >= len(p) or p[pos] != ")":
+                raise PatternError("unmatched (")
+            pos += 1
+            return False, nullable
+        if c == "[":
+            pos += 1
+            if pos < len(p) and p[pos] == "^":
+                pos += 1
+            if pos < len(p) and p[pos] in "]-":
+                pos += 1
+            while pos < len(p) and p[pos] != "]":
+                pos += 1
+            if pos >= len(p):
+                raise PatternError("class without ]")
+            pos += 1
+            return True, False
+        if c in "^$":
+            pos += 1
+            return False, True
+        if c == ".":
+            pos += 1
+            return True, False
+        if c == "\\":
+            if pos + 1 >= len(p):
+                raise PatternError("trailing backslash")
+            pos += 2
+            return True, False
+        if c in ")|":
+            raise PatternError("unexpected " + c)
+        if c in "?+*":
+            raise PatternError("quantifier without an atom")
+        start = pos
+        while pos < len(p) and p[pos] not in META:
+            pos += 1
+        if pos - start > 1 and pos < len(p) and p[pos] in "?+*":
+            pos -= 1  # the quantifier takes the last unit only
+        return pos - start == 1, False
+
+    def piece():
+        nonlocal pos
+        simple, nullable = atom()
+        if pos < len(p) and p[pos] in "?+*":
+            q = p[pos]
+            pos += 1
+            if q in "*+" and nullable:
+                raise PatternError("* or + on an atom that can match nothing")
+            if pos < len(p) and p[pos] in "?+*":
+                raise PatternError("quantifier after a quantifier")
+            return nullable or q in "?*"
+        return nullable
+
+    def branch():
+        nullable = True
+        while pos < len(p) and p[pos] not in "|)":
+            nullable = piece() and nullable
+        return nullable
+
+    def expression():
+        nonlocal pos
+        nullable = branch()
+        while pos < len(p) and p[pos] == "|":
+            pos += 1
+            nullable = branch() or nullable
+        return nullable
+
+    if not p:
+        raise PatternError("empty pattern")
+    expression()
+    if pos != len(p):
+        raise PatternError("unmatched )")
+
+
+def row_pattern(dynasty, emperor, era):
+    """The pattern the era calendar compiles for a row."""
+    p = "^(" + dynasty + ")*"
+    if emperor is not None:
+        p += "(" + emperor + ")*"
+    if era is not None:
+        p += "(" + era + ")*"
+    return p[:-1]
+
+
+# --- reading the listing -------------------------------------------------------
+
+DYNASTY_LINE = re.compile(r"^Dynasty pattern (\S+), rows (\d+) to (\d+):$")
+RUN_LINE = re.compile(r"^- (\S+) \(rows? (\d+)(?: to (\d+))?\): (.*)$")
+ENTRY = re.compile(r"^(\S+) (-?\d+)\.\.(-?\d+)(?: → (\d+))?$")
+
+
+def read_listing(path):
+    rows = {}
+    dynasty = None
+    started = False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            m = DYNASTY_LINE.match(line)
+            if m:
+                started = True
+                dynasty = (m.group(1), int(m.group(2)), int(m.group(3)))
+                continue
+            if not started:
+                continue
+            if line.startswith("#"):
+                break
+            m = RUN_LINE.match(line)
+            if not m:
+                if line.startswith("- "):
+                    fail("cannot read: " + line)
+                continue
+            emperor = None if m.group(1) == "(none)" else m.group(1)
+            first_row = int(m.group(2))
+            last_row = int(m.group(3)) if m.group(3) else first_row
+            entries = m.group(4).split("; ")
+            if len(entries) != last_row - first_row + 1:
+                fail("row count does not match: " + line)
+            for index, entry in zip(range(first_row, last_row + 1), entries):
+                e = ENTRY.match(entry)
+                if not e:
+                    fail("cannot read entry: " + entry)
+                if not dynasty[1] <= index <= dynasty[2]:
+                    fail("row %d outside its dynasty block" % index)
+                if index in rows:
+                    fail("row %d listed twice" % index)
+                era = None if e.group(1) == "(none)" else e.group(1)
+                link = int(e.group(4)) if e.group(4) else -1
+                rows[index] = (dynasty[0], emperor, era, int(e.group(2)), int(e.group(3)), link)
+    return rows
+
+
+def apply_fixes(rows):
+    for (index, field), fix in PATTERN_FIXES.items():
+        dynasty, emperor, era, first, last, link = rows[index]
+        old = emperor if field == "emperor" else era
+        if fix is None:
+            if old not in _EITHER_OR:
+                fail("row %d: emperor pattern %s is not one this script rewrites" % (index, old))
+            fix = (old, _EITHER_OR[old])
+        if old != fix[0]:
+            fail("row %d: expected %s pattern %s, found %s" % (index, field, fix[0], old))
+        if field == "emperor":
+            emperor = fix[1]
+        else:
+            era = fix[1]
+        rows[index] = (dynasty, emperor, era, first, last, link)
+
+
+def c_text(pattern):
+    return "nullptr" if pattern is None else 'L"' + pattern + '"'
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: gen_era_table.py ERA_LISTING.md")
+    rows = read_listing(sys.argv[1])
+    rows.update(FIXED_ROWS)
+    missing = [i for i in range(ROW_COUNT) if i not in rows]
+    if missing or len(rows) != ROW_COUNT:
+        fail("rows missing: %s" % missing[:10])
+    apply_fixes(rows)
+    for index in range(ROW_COUNT):
+        dynasty, emperor, era, first, last, link = rows[index]
+        if index < 987:
+            try:
+                check_pattern(row_pattern(dynasty, emperor, era))
+            except PatternError as error:
+                fail("row %d does not compile (%s): %s" % (index, error,
+                     row_pattern(dynasty, emperor, era)))
+        if link != -1 and not 0 <= link < ROW_COUNT:
+            fail("row %d links outside the table" % index)
+
+    out = sys.stdout
+    out.write("// Generated by tools/gen_era_table.py from the era listing; do not edit by hand.\n")
+    out.write("// To change a row, change the listing (or the script's PATTERN_FIXES) and run\n")
+    out.write("//     python3 genealogy/text/tools/gen_era_table.py ERA_LISTING.md > genealogy/text/EraTable.cpp\n")
+    out.write("// The build never runs the script; this file is the table.\n\n")
+    out.write('#include "genealogy/text/EraTable.h"\n\n')
+    out.write("// dynasty, emperor, era, first year, last year, link, grace years\n")
+    out.write("const EraRow EraTable[EraTableSize] = {\n")
+    previous_dynasty = None
+    for index in range(ROW_COUNT):
+        dynasty, emperor, era, first, last, link = rows[index]
+        if dynasty != previous_dynasty:
+            out.write("    // %s\n" % (dynasty or "民国 and the PRC: reached by their own paths"))
+            previous_dynasty = dynasty
+        grace = GRACE.get(index, GRACE_DEFAULT)
+        out.write("    {%s, %s, %s, %d, %d, %d, %d},  // %d\n" % (
+            c_text(dynasty), c_text(emperor), c_text(era), first, last, link, grace, index))
+    out.write("};\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,171 @@
+// Speed of the era calendar on the phrases the entry editor sees: how many
+// dating phrases it converts per second, and the slowest phrase of an unknown
+// era (one that no row takes, so that every candidate row is tried).
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/RegExp.h"
+#include "foundation/String.h"
+#include "genealogy/text/ChineseNumber.h"
+#include "genealogy/text/EraCalendar.h"
+#include "genealogy/text/EraTable.h"
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A fixed generator, so that every run measures the same phrases.
+unsigned g_seed = 20240601;
+unsigned Next(unsigned range) {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return (g_seed >> 8) % range;
+}
+
+String Digits(int value, bool tens) {
+    wchar_t buffer[8];
+    FormatChineseNumber(value, buffer, tens);
+    return String(buffer);
+}
+
+const wchar_t* const kSuffixes[] = {L"", L"生", L"卒", L"（壬寅）生", L"娶"};
+
+String QingWithNumber() {
+    const int row = 94 + static_cast<int>(Next(13));  // 天命 to 宣统
+    const EraRow& r = EraTable[row];
+    const int year = r.first + static_cast<int>(Next(r.last - r.first + 1));
+    return String(r.era) + EraCalendar::FormatEraYear(year, row) + kSuffixes[Next(5)];
+}
+
+String Sexagenary() {
+    static const wchar_t* const kEras[] = {L"乾隆", L"嘉庆", L"道光", L"光绪", L"同治", L"咸丰", L"顺治", L"万历"};
+    String name;
+    EraCalendar::FormatSexagenary(1900 + static_cast<int>(Next(60)), name);
+    return String(kEras[Next(8)]) + name + L"年" + kSuffixes[Next(3)];
+}
+
+String Minguo() {
+    return String(L"民国") + Digits(1 + static_cast<int>(Next(37)), Next(2) == 0) + L"年" + kSuffixes[Next(3)];
+}
+
+String Gregorian() {
+    return Digits(1900 + static_cast<int>(Next(120)), false) + L"年";
+}
+
+String UnknownOrVague() {
+    static const wchar_t* const kPhrases[] = {
+        L"某年", L"康熙年间", L"约乾隆十年", L"吉日年", L"大哈哈三年", L"无名十年", L"甲乙年间",
+        L"公元", L"太阳五年", L"王某元年", L"生于某年", L"民年",
+    };
+    return kPhrases[Next(12)];
+}
+
+std::vector<String> MixedPhrases(int count) {
+    std::vector<String> phrases;
+    phrases.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const unsigned kind = Next(10);
+        if (kind < 4) phrases.push_back(QingWithNumber());
+        else if (kind < 6) phrases.push_back(Sexagenary());
+        else if (kind < 7) phrases.push_back(Minguo());
+        else if (kind < 8) phrases.push_back(Gregorian());
+        else phrases.push_back(UnknownOrVague());
+    }
+    return phrases;
+}
+
+// Phrases no row takes, each beginning with a unit that starts some row, so
+// that every row that could begin there is tried and fails.
+std::vector<String> UnknownEraPhrases() {
+    std::vector<String> phrases;
+    std::vector<wchar_t> seen;
+    for (int row = 0; row < EraSearchedRows; ++row) {
+        for (const wchar_t* part : {EraTable[row].dynasty, EraTable[row].emperor, EraTable[row].era}) {
+            if (!part || !part[0]) continue;
+            wchar_t first = part[0];
+            if (first == L'(' || first == L'[') first = part[1];
+            bool known = false;
+            for (wchar_t s : seen) known = known || s == first;
+            if (known) continue;
+            seen.push_back(first);
+            phrases.push_back(String(first, 1) + L"哈哈哈三年");
+        }
+    }
+    return phrases;
+}
+
+}  // namespace
+
+int main() {
+    double start = Now();
+    EraCalendar::ParseDatePhrase(L"康熙元年", nullptr);
+    std::printf("first conversion (compiles the %d era rows): %.2f ms\n", EraSearchedRows,
+                (Now() - start) * 1000.0);
+
+    const int kCount = 100000;
+    std::vector<String> phrases = MixedPhrases(kCount);
+    long long checksum = 0;
+    int years = 0;
+    start = Now();
+    for (const String& phrase : phrases) {
+        DatePhrase out{};
+        int year = EraCalendar::ParseDatePhrase(phrase, &out);
+        if (year > -100000) {
+            ++years;
+            checksum += year;
+        }
+    }
+    const double elapsed = Now() - start;
+    std::printf("mixed phrases: %d converted in %.3f s: %.0f conversions per second (goal > 50000); "
+                "%d gave a year (checksum %lld)\n",
+                kCount, elapsed, kCount / elapsed, years, checksum);
+
+    std::vector<String> unknown = UnknownEraPhrases();
+    double worst = 0;
+    String worstPhrase;
+    const int kRepeats = 200;
+    for (const String& phrase : unknown) {
+        start = Now();
+        int result = 0;
+        for (int i = 0; i < kRepeats; ++i) result = EraCalendar::ParseDatePhrase(phrase, nullptr);
+        const double each = (Now() - start) / kRepeats;
+        if (result > -100000) std::printf("unexpected year %d for an unknown era\n", result);
+        if (each > worst) {
+            worst = each;
+            worstPhrase = phrase;
+        }
+    }
+    char utf8[64] = {};
+    WideCharToMultiByte(CP_UTF8, 0, worstPhrase, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    std::printf("unknown-era phrases: %zu tried; worst %s: %.1f us per phrase (goal < 1000 us)\n",
+                unknown.size(), utf8, worst * 1e6);
+
+    // The calendar skips rows whose first unit cannot begin the phrase. Without
+    // that, an unknown era runs every row's program: the bound it stays under.
+    std::vector<RegExp> rows(EraSearchedRows);
+    for (int row = 0; row < EraSearchedRows; ++row) EraCalendar::BuildEraRegex(row, rows[row]);
+    double worstAll = 0;
+    for (const String& phrase : unknown) {
+        start = Now();
+        int matches = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            for (RegExp& regex : rows) matches += regex.Search(phrase, 0) ? 1 : 0;
+        }
+        const double each = (Now() - start) / kRepeats;
+        if (matches) std::printf("unexpected row match for an unknown era\n");
+        if (each > worstAll) worstAll = each;
+    }
+    std::printf("unknown era against every row's program: worst %.1f us per phrase\n", worstAll * 1e6);
+    return 0;
+}

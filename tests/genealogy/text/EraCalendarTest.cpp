@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include "foundation/RegExp.h"
+#include "genealogy/text/EraCalendar.h"
+#include "genealogy/text/EraTable.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using testsupport::Utf8;
+
+struct PhraseCase {
+    const wchar_t* phrase;
+    int year;
+    const wchar_t* eraText;     // checked only for years
+    const wchar_t* sexagenary;
+    int matchedLength;
+    int gregorian;
+};
+
+const PhraseCase kPhrases[] = {
+    // Era with a year number
+    {L"康熙六十一年", 1722, L"康熙六十一年", L"壬寅", 6, 0},
+    {L"康熙元年", 1662, L"康熙元年", L"壬寅", 4, 0},
+    {L"康熙十年", 1671, L"康熙十年", L"辛亥", 4, 0},
+    {L"康熙六十年", 1721, L"康熙六十年", L"辛丑", 5, 0},
+    {L"康熙六十二年", 1723, L"康熙六十二年", L"癸卯", 6, 0},  // the grace year
+    {L"清圣祖康熙六十一年", 1722, L"清圣祖康熙六十一年", L"壬寅", 9, 0},
+    {L"乾隆廿年", 1755, L"乾隆二十年", L"乙亥", 4, 0},
+    {L"宣统三年", 1911, L"宣统三年", L"辛亥", 4, 0},
+    {L"康熙六十一年（壬寅）生", 1722, L"康熙六十一年", L"壬寅", 6, 0},
+    {L"公元康熙元年", 1662, L"康熙元年", L"壬寅", 6, 0},
+    // Sexagenary years
+    {L"乾隆壬寅年", 1782, L"乾隆四十七年", L"壬寅", 5, 0},
+    {L"光绪甲午年", 1894, L"光绪二十年", L"甲午", 5, 0},
+    {L"乾隆壬寅", 1782, L"乾隆四十七年", L"壬寅", 4, 0},
+    {L"光绪二十年岁次甲午", 1894, L"光绪二十年", L"甲午", 9, 0},
+    // 民国
+    {L"民国十年", 1921, L"民国十年", L"辛酉", 4, 0},
+    {L"民国元年", 1912, L"民国元年", L"壬子", 4, 0},
+    {L"民国廿五年", 1936, L"民国二十五年", L"丙子", 5, 0},
+    {L"民国丙子年", 1936, L"民国二十五年", L"丙子", 5, 0},
+    // Gregorian and PRC forms
+    {L"一九八四年", 1984, L"公元一九八四年", L"甲子", 5, 1},
+    {L"１９８４年", 1984, L"公元１９８４年", L"甲子", 5, 1},
+    {L"公元1949年", 1949, L"公元1949年", L"己丑", 7, 1},
+    {L"二○一二年", 2012, L"公元二○一二年", L"壬辰", 5, 1},
+    {L"中华人民共和国五〇年", 1950, L"公元一九五〇年", L"庚寅", 10, 1},
+    {L"建国一〇年", 2010, L"公元二零一〇年", L"庚寅", 5, 1},
+    {L"共和国己丑年", 1949, L"公元一九四九年", L"己丑", 6, 1},
+    {L"共和五〇年", 1950, L"公元一九五〇年", L"庚寅", 5, 1},
+    // The same era name later in history
+    {L"天禧三年", 1019, L"天禧三年", L"己未", 4, 0},
+    {L"天禧二十年", 1197, L"天禧二十年", L"丁巳", 5, 0},
+    // 共和 of 西周: the earliest era, before -840
+    {L"共和十年", -832, L"共和十年", L"己巳", 4, 0},
+    {L"共和庚申年", -841, L"共和元年", L"庚申", 5, 0},
+    {L"共和元年", -841, L"共和元年", L"庚申", 4, 0},
+    // Rulers counted by reign years
+    {L"赵武灵王十年", -316, L"赵武灵王十年", L"乙巳", 6, 0},
+    {L"郑桓公元年", -806, L"郑桓公元年", L"乙未", 5, 0},  // 公元 here is no Gregorian prefix
+    {L"鲁隐公元年", -722, L"鲁隐公元年", L"己未", 5, 0},
+    {L"公元元年", -100000, nullptr, nullptr, 0, 0},
+    // Eras hidden by earlier rows that read fewer of the written units
+    {L"太平真君五年", 444, L"太平真君五年", L"甲申", 6, 0},
+    {L"福圣承道二年", 1054, L"福圣承道二年", L"甲午", 6, 0},
+    {L"天授礼法延祚五年", 1042, L"天授礼法延祚五年", L"壬午", 8, 0},
+    {L"惠帝元康三年", 293, L"惠帝元康三年", L"癸丑", 6, 0},
+    {L"天授二年", 691, L"天授二年", L"辛卯", 4, 0},
+    // Rows whose patterns could not compile before
+    {L"燕元二年", 385, L"燕元二年", L"乙酉", 4, 0},
+    {L"后燕世祖武成帝燕元二年", 385, L"后燕世祖武成帝燕元二年", L"乙酉", 11, 0},
+    {L"西秦高祖更始二年", 410, L"西秦高祖更始二年", L"庚戌", 8, 0},
+    // Failures
+    {L"康熙六十三年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙壬寅年", -100004, nullptr, nullptr, 0, 0},
+    {L"民国三十八年", -100003, nullptr, nullptr, 0, 0},
+    {L"一九八四五年", -100000, nullptr, nullptr, 0, 0},
+    {L"一九八X年", -100002, nullptr, nullptr, 0, 0},
+    {L"康熙年间", -100001, nullptr, nullptr, 0, 0},
+    {L"某年", -100001, nullptr, nullptr, 0, 0},
+    {L"约康熙十年", -100001, nullptr, nullptr, 0, 0},
+    {L"康熙\u3000年", -100001, nullptr, nullptr, 0, 0},
+    {L"公元", -100000, nullptr, nullptr, 0, 0},
+    {L"", -100000, nullptr, nullptr, 0, 0},
+    {L"康熙", -100000, nullptr, nullptr, 0, 0},
+    {L"大哈哈三年", -100000, nullptr, nullptr, 0, 0},
+    {L"康熙甲年", -100002, nullptr, nullptr, 0, 0},
+    {L"康熙年", -100001, nullptr, nullptr, 0, 0},
+    {L"建国年", -100001, nullptr, nullptr, 0, 0},      // no year: not year 0
+    {L"中华人民共和国年", -100001, nullptr, nullptr, 0, 0},
+    // 十, 廿 and 卅 alone are bound to the era like every other number
+    {L"宣统十年", -100003, nullptr, nullptr, 0, 0},
+    {L"雍正廿年", -100003, nullptr, nullptr, 0, 0},
+    {L"民国卅年", 1941, L"民国三十年", L"辛巳", 4, 0},
+    {L"宣统卅年", -100003, nullptr, nullptr, 0, 0},
+};
+
+TEST(EraCalendarTest, ParsesDatePhrases) {
+    for (const PhraseCase& c : kPhrases) {
+        DatePhrase out{};
+        out.matchedLength = -7;
+        int year = EraCalendar::ParseDatePhrase(c.phrase, &out);
+        EXPECT_EQ(c.year, year) << Utf8(c.phrase);
+        if (c.year <= -100000 || year != c.year) continue;
+        EXPECT_STREQ(c.eraText, out.eraText.c_str()) << Utf8(c.phrase) << " era text " << Utf8(out.eraText);
+        EXPECT_STREQ(c.sexagenary, out.sexagenary.c_str()) << Utf8(c.phrase);
+        EXPECT_EQ(c.matchedLength, out.matchedLength) << Utf8(c.phrase);
+        EXPECT_EQ(c.gregorian, out.gregorian) << Utf8(c.phrase);
+        // The same phrase without an out record gives the same year.
+        EXPECT_EQ(c.year, EraCalendar::ParseDatePhrase(c.phrase, nullptr)) << Utf8(c.phrase);
+    }
+    EXPECT_EQ(-100000, EraCalendar::ParseDatePhrase(nullptr, nullptr));
+}
+
+TEST(EraCalendarTest, FirstYearsAgreeWithHistory) {
+    const struct {
+        const wchar_t* phrase;
+        int year;
+    } kKnown[] = {
+        {L"洪武元年", 1368}, {L"康熙元年", 1662}, {L"乾隆元年", 1736},
+        {L"光绪元年", 1875}, {L"民国元年", 1912}, {L"贞观元年", 627},
+        {L"崇祯十七年", 1644}, {L"建隆元年", 960}, {L"开元元年", 713},
+    };
+    for (const auto& k : kKnown) {
+        EXPECT_EQ(k.year, EraCalendar::ParseDatePhrase(k.phrase, nullptr)) << Utf8(k.phrase);
+    }
+}
+
+// Traditional forms go through LCMapStringW's simplified-Chinese mapping.
+TEST(EraCalendarTest, AcceptsTraditionalForms) {
+    DatePhrase out{};
+    int year = EraCalendar::ParseDatePhrase(L"民國十年", &out);
+    if (testsupport::IsWine()) {
+        GTEST_SKIP() << "Wine's LCMapStringW with LCMAP_SIMPLIFIED_CHINESE succeeds but returns the text "
+                        "unchanged (民國 stays 民國); the mapping is checked on Windows";
+    }
+    EXPECT_EQ(1921, year);
+    EXPECT_STREQ(L"民国十年", out.eraText.c_str());
+    EXPECT_STREQ(L"辛酉", out.sexagenary.c_str());
+    EXPECT_EQ(4, out.matchedLength);
+}
+
+TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
+    const struct {
+        const wchar_t* phrase;
+        int result;
+        const wchar_t* eraText;
+        const wchar_t* sexagenary;
+    } kSplits[] = {
+        {L"康熙六十一年生", 1, L"康熙六十一", L""},
+        {L"乾隆壬寅年", 1, L"乾隆", L"壬寅"},
+        {L"乾隆壬寅", 0, L"乾隆", L"壬寅"},
+        {L"公元一九八四年", 3, L"一九八四", L""},
+        {L"农历康熙（清）元年", 6, L"康熙元", L""},
+        {L"光绪二十年岁次甲午", 3, L"光绪二十", L"甲午"},
+        {L"公元", -100000, L"", L""},
+        {L"吉日年", -100001, L"吉日", L""},
+    };
+    for (const auto& s : kSplits) {
+        String era, sexagenary;
+        EXPECT_EQ(s.result, EraCalendar::SplitDatePhrase(s.phrase, era, sexagenary)) << Utf8(s.phrase);
+        EXPECT_STREQ(s.eraText, era.c_str()) << Utf8(s.phrase);
+        EXPECT_STREQ(s.sexagenary, sexagenary.c_str()) << Utf8(s.phrase);
+    }
+}
+
+TEST(EraCalendarTest, ParsesYearNumbers) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* sexagenary;
+        int year;
+    } kNumbers[] = {
+        // base 1661, bound 1724 (康熙)
+        {L"元", nullptr, 1662},          {L"元年", nullptr, 1662},      {L"十", nullptr, 1671},
+        {L"十一", nullptr, 1672},        {L"二十", nullptr, 1681},      {L"廿一", nullptr, 1682},
+        {L"六十二", nullptr, 1723},      {L"六十三", nullptr, -100003}, {L"一二三四五六七八九一二三", nullptr, -100003},
+        {L"", L"癸卯", 1663},            {L"", L"壬寅", 1662},          {L"", L"甲丑", -100002},
+        {L"", nullptr, -100001},         {L"甲", nullptr, -100002},     {L"年年", nullptr, -100001},
+    };
+    for (const auto& n : kNumbers) {
+        EXPECT_EQ(n.year, EraCalendar::ParseYearNumber(n.text, 1661, n.sexagenary, 1724)) << Utf8(n.text);
+    }
+    // 卅 alone used to skip the bound check.
+    EXPECT_EQ(-100003, EraCalendar::ParseYearNumber(L"卅", 1908, nullptr, 1913));
+    EXPECT_EQ(1938, EraCalendar::ParseYearNumber(L"卅", 1908, nullptr, 1939));
+}
+
+TEST(EraCalendarTest, NormalizesPrcYears) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* sexagenary;
+        bool result;
+        const wchar_t* normalized;
+    } kForms[] = {
+        {L"中华人民共和国五〇", nullptr, true, L"一九五〇"},
+        {L"共和国三五", nullptr, true, L"二零三五"},
+        {L"建国一九八四", nullptr, true, L"一九八四"},
+        {L"共和国", L"甲子", true, L"一九二四"},
+        {L"共和国", L"癸亥", true, L"一九八三"},
+        {L"建国", nullptr, true, L""},
+        {L"共和十年", nullptr, false, L"共和十年"},
+        {L"共和三十", nullptr, false, L"共和三十"},
+        {L"共和三", nullptr, false, L"共和三"},
+        {L"共和五〇", nullptr, true, L"一九五〇"},
+        {L"共和二十一年", nullptr, true, L"二十一年"},
+        {L"康熙十", nullptr, false, L"康熙十"},
+    };
+    for (const auto& f : kForms) {
+        String t = f.text;
+        EXPECT_EQ(f.result, EraCalendar::NormalizePrcYear(t, f.sexagenary)) << Utf8(f.text);
+        EXPECT_STREQ(f.normalized, t.c_str()) << Utf8(f.text);
+    }
+}
+
+TEST(EraCalendarTest, NamesSexagenaryYears) {
+    const struct {
+        int year;
+        const wchar_t* name;
+    } kNames[] = {
+        {1984, L"甲子"}, {1983, L"癸亥"}, {1, L"辛酉"}, {0, L"辛酉"}, {-1, L"庚申"},
+        {-840, L"辛酉"}, {-841, L"庚申"}, {-842, L"己未"}, {-900, L"辛酉"}, {-2000, L"辛丑"},
+    };
+    for (const auto& n : kNames) {
+        String name;
+        EraCalendar::FormatSexagenary(n.year, name);
+        EXPECT_STREQ(n.name, name.c_str()) << n.year;
+    }
+    // Consecutive years walk the cycle one step at a time, far into BC.
+    for (int year = -3000; year < 2100; ++year) {
+        if (year == 0) continue;  // 0 is read as 1, the year after it
+        String a, b;
+        EraCalendar::FormatSexagenary(year, a);
+        EraCalendar::FormatSexagenary(year + 1, b);
+        int i = EraCalendar::SexagenaryIndex(a);
+        ASSERT_GE(i, 0) << year;
+        ASSERT_EQ((i + 1) % 60, EraCalendar::SexagenaryIndex(b)) << year;
+    }
+}
+
+TEST(EraCalendarTest, IndexesTheSexagenaryCycle) {
+    EXPECT_EQ(0, EraCalendar::SexagenaryIndex(L"甲子"));
+    EXPECT_EQ(1, EraCalendar::SexagenaryIndex(L"乙丑"));
+    EXPECT_EQ(38, EraCalendar::SexagenaryIndex(L"壬寅年"));
+    EXPECT_EQ(59, EraCalendar::SexagenaryIndex(L"癸亥"));
+    EXPECT_EQ(-1, EraCalendar::SexagenaryIndex(L"甲丑"));
+    EXPECT_EQ(-1, EraCalendar::SexagenaryIndex(L"甲"));
+    EXPECT_EQ(-1, EraCalendar::SexagenaryIndex(L""));
+    EXPECT_EQ(-1, EraCalendar::SexagenaryIndex(nullptr));
+}
+
+TEST(EraCalendarTest, FormatsEraYears) {
+    EXPECT_STREQ(L"元年", EraCalendar::FormatEraYear(1662, 98).c_str());
+    EXPECT_STREQ(L"六十一年", EraCalendar::FormatEraYear(1722, 98).c_str());
+    EXPECT_STREQ(L"前一年", EraCalendar::FormatEraYear(1660, 98).c_str());
+    EXPECT_STREQ(L"三十八年", EraCalendar::FormatEraYear(1949, EraRowMinguo).c_str());
+    EXPECT_STREQ(L"", EraCalendar::FormatEraYear(1722, -1).c_str());
+}
+
+TEST(EraCalendarTest, EveryRowCompiles) {
+    RegExp regex;
+    for (int row = 0; row < EraSearchedRows; ++row) {
+        EXPECT_TRUE(EraCalendar::BuildEraRegex(row, regex)) << "row " << row;
+    }
+    ASSERT_TRUE(EraCalendar::BuildEraRegex(98, regex));
+    EXPECT_TRUE(regex.Search(L"清圣祖康熙十年", 0));
+    EXPECT_EQ(5, regex.matchEnd);
+    EXPECT_FALSE(regex.Search(L"清圣祖", 0));  // the era is required
+    EXPECT_FALSE(EraCalendar::BuildEraRegex(-1, regex));
+}
+
+// One full spelling of a pattern: its first alternative, the first member of
+// each class, and every optional part written once (北*宋 gives 北宋).
+std::wstring SpellAt(const wchar_t*& p) {
+    std::wstring out;
+    while (*p && *p != L')' && *p != L'|') {
+        if (*p == L'(') {
+            ++p;
+            std::wstring first = SpellAt(p);
+            while (*p == L'|') {
+                ++p;
+                SpellAt(p);
+            }
+            if (*p == L')') ++p;
+            out += first;
+        } else if (*p == L'[') {
+            out += *++p;
+            while (*p && *p != L']') ++p;
+            if (*p) ++p;
+        } else if (*p == L'*' || *p == L'?' || *p == L'+') {
+            ++p;
+        } else {
+            out += *p++;
+        }
+    }
+    return out;
+}
+
+std::wstring Spell(const wchar_t* pattern) {
+    if (!pattern) return L"";
+    return SpellAt(pattern);
+}
+
+// Every row must be reachable by its full name: a row that does not compile,
+// or that an earlier row hides, fails here.
+TEST(EraCalendarTest, EveryRowIsReachedByItsFullName) {
+    // Rulers whose state had two of the same name; the table cannot tell them
+    // apart and the first one answers.
+    const int kSameName[] = {282, 442, 462, 520};
+    for (int row = 0; row < EraSearchedRows; ++row) {
+        const EraRow& r = EraTable[row];
+        std::wstring name = Spell(r.dynasty) + Spell(r.emperor) + Spell(r.era);
+        int year = EraCalendar::ParseEraYear((name + L"元").c_str(), nullptr, nullptr);
+        if (std::find(std::begin(kSameName), std::end(kSameName), row) != std::end(kSameName)) {
+            EXPECT_NE(r.first, year) << "row " << row << " is no longer hidden: drop it from the list";
+            continue;
+        }
+        EXPECT_EQ(r.first, year) << "row " << row << " " << Utf8(name.c_str());
+    }
+}
+
+TEST(EraCalendarTest, TableRowsAreConsistent) {
+    EXPECT_EQ(2, EraTable[202].grace);
+    for (int row = 0; row < EraTableSize; ++row) {
+        const EraRow& r = EraTable[row];
+        EXPECT_LE(r.first, r.last) << "row " << row;
+        EXPECT_TRUE(r.era || r.emperor) << "row " << row;
+        if (row != 202) {
+            EXPECT_EQ(1, r.grace) << "row " << row;
+        }
+        if (r.link >= 0) {
+            ASSERT_LT(r.link, EraTableSize) << "row " << row;
+            EXPECT_STREQ(r.era, EraTable[r.link].era) << "row " << row;
+        }
+    }
+    EXPECT_EQ(1912, EraTable[EraRowMinguo].first);
+    EXPECT_STREQ(L"中华人民共和国", EraTable[EraRowPrc].era);
+}
+
+}  // namespace
