@@ -1,0 +1,821 @@
+#include "store/PageCodec.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+#include "store/Md5.h"
+
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "pages are enciphered as little-endian words in place"
+#endif
+
+const char kCodecVfsName[] = "zp-codec";
+
+// ---------------------------------------------------------------------------
+// The cipher
+
+namespace {
+
+constexpr uint32_t kDelta = 0x9E3779B9;
+
+inline uint32_t Mx(uint32_t z, uint32_t y, uint32_t sum, const uint32_t* key, int p, uint32_t e) {
+    return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
+}
+
+void LoadKeyWords(const unsigned char* key, uint32_t words[4]) {
+    for (int i = 0; i < 4; ++i) {
+        words[i] = static_cast<uint32_t>(key[4 * i]) | static_cast<uint32_t>(key[4 * i + 1]) << 8 |
+                   static_cast<uint32_t>(key[4 * i + 2]) << 16 |
+                   static_cast<uint32_t>(key[4 * i + 3]) << 24;
+    }
+}
+
+void Wipe(void* block, size_t size) {
+    if (block) SecureZeroMemory(block, size);
+}
+
+}  // namespace
+
+int codecXxtea(uint32_t* v, int n, const uint32_t key[4]) {
+    if (n > 1) {
+        int rounds = 6 + 52 / n;
+        uint32_t sum = 0, z = v[n - 1], y;
+        do {
+            sum += kDelta;
+            uint32_t e = (sum >> 2) & 3;
+            int p;
+            for (p = 0; p < n - 1; ++p) {
+                y = v[p + 1];
+                z = v[p] += Mx(z, y, sum, key, p, e);
+            }
+            y = v[0];
+            z = v[n - 1] += Mx(z, y, sum, key, p, e);
+        } while (--rounds);
+        return 0;
+    }
+    if (n < -1) {
+        n = -n;
+        int rounds = 6 + 52 / n;
+        uint32_t sum = static_cast<uint32_t>(rounds) * kDelta, z, y = v[0];
+        do {
+            uint32_t e = (sum >> 2) & 3;
+            int p;
+            for (p = n - 1; p > 0; --p) {
+                z = v[p - 1];
+                y = v[p] -= Mx(z, y, sum, key, p, e);
+            }
+            z = v[n - 1];
+            y = v[0] -= Mx(z, y, sum, key, p, e);
+            sum -= kDelta;
+        } while (--rounds);
+        return 0;
+    }
+    return 1;
+}
+
+void* codecTransformPage(CodecContext* context, void* data, unsigned pageNumber, int mode) {
+    (void)pageNumber;  // the page number takes no part in the cipher
+    if (!context || mode > 7) return data;
+    uint32_t key[4];
+    switch (mode) {
+    case 0:
+    case 2:
+    case 3:
+        if (!context->readKey) return data;
+        LoadKeyWords(context->readKey, key);
+        codecXxtea(static_cast<uint32_t*>(data), -(kCodecPageSize / 4), key);
+        return data;
+    case 6:
+    case 7: {
+        const unsigned char* k = mode == 6 ? context->writeKey : context->readKey;
+        if (!k) return data;
+        LoadKeyWords(k, key);
+        std::memcpy(context->scratchPage, data, kCodecPageSize);
+        codecXxtea(reinterpret_cast<uint32_t*>(context->scratchPage), kCodecPageSize / 4, key);
+        return context->scratchPage;
+    }
+    default:
+        return data;
+    }
+}
+
+unsigned char* codecDeriveKey(const void* passPhrase, int length) {
+    if (!passPhrase || length < 1) return nullptr;
+    auto* key = static_cast<unsigned char*>(sqlite3_malloc(kCodecKeySize));
+    if (!key) return nullptr;
+    std::memset(key, 0, kCodecKeySize);
+    Md5Context md5;
+    md5_init(&md5);
+    md5_update(&md5, passPhrase, static_cast<size_t>(length));
+    md5_final(key, &md5);
+    return key;
+}
+
+CodecContext* codecNew(unsigned char* key) {
+    auto* context = static_cast<CodecContext*>(sqlite3_malloc(sizeof(CodecContext)));
+    if (!context) return nullptr;
+    std::memset(context, 0, sizeof(*context));
+    context->scratchPage = static_cast<unsigned char*>(sqlite3_malloc(kCodecPageSize));
+    if (!context->scratchPage) {
+        sqlite3_free(context);
+        return nullptr;
+    }
+    context->readKey = context->writeKey = key;
+    return context;
+}
+
+void codecFree(void* context) {
+    if (context) codecRelease(static_cast<CodecContext*>(context));
+}
+
+void codecRelease(CodecContext* context) {
+    if (context->readKey) {
+        Wipe(context->readKey, kCodecKeySize);
+        sqlite3_free(context->readKey);
+    }
+    if (context->writeKey && context->writeKey != context->readKey) {
+        Wipe(context->writeKey, kCodecKeySize);
+        sqlite3_free(context->writeKey);
+    }
+    if (context->scratchPage) {
+        Wipe(context->scratchPage, kCodecPageSize);
+        sqlite3_free(context->scratchPage);
+    }
+    sqlite3_free(context);
+}
+
+// ---------------------------------------------------------------------------
+// The VFS shim
+//
+// Current SQLite has no codec hooks in its pager, so the cipher sits between the
+// pager and the "win32" VFS. The database file and its rollback journal are
+// the only files that reach the disk: temporary files and the statement journal
+// stay in memory (the build's SQLITE_TEMP_STORE=3) and any other kind is refused
+// here, so that nothing of the user's data is written in clear.
+
+namespace {
+
+enum class FileKind { Database, Journal, SuperJournal };
+enum class KeyState { Awaiting, Plain, Keyed };
+
+struct alignas(16) CodecFile {
+    sqlite3_file base;
+    sqlite3_file* real;     // the "win32" file, allocated right behind this struct
+    FileKind kind;
+    KeyState state;         // database only
+    CodecContext* codec;    // database only, owned
+    CodecFile* database;    // journal only: its database file, which outlives it
+    // The journal's last page image, for the checksum that follows it.
+    bool haveImage;
+    sqlite3_int64 imageOffset;
+    int imageLength;
+    uint32_t plainSum;
+    uint32_t cipherSum;
+};
+
+KeyState StateOf(const CodecFile* f) {
+    if (f->kind == FileKind::Database) return f->state;
+    if (f->kind == FileKind::Journal) return f->database->state;
+    return KeyState::Plain;
+}
+
+CodecContext* CodecOf(CodecFile* f) {
+    return f->kind == FileKind::Database ? f->codec : f->database->codec;
+}
+
+// SQLite's journal checksum samples the bytes of a page image at every 200th
+// offset counted down from its end. The earlier builds summed the ciphertext, so
+// the stored checksum is moved by the difference between the two sums.
+uint32_t SampleSum(const unsigned char* image, int length) {
+    uint32_t sum = 0;
+    for (int i = length - 200; i > 0; i -= 200) sum += image[i];
+    return sum;
+}
+
+uint32_t GetBig32(const void* p) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+           static_cast<uint32_t>(b[2]) << 8 | b[3];
+}
+
+void PutBig32(void* p, uint32_t v) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    b[0] = static_cast<unsigned char>(v >> 24);
+    b[1] = static_cast<unsigned char>(v >> 16);
+    b[2] = static_cast<unsigned char>(v >> 8);
+    b[3] = static_cast<unsigned char>(v);
+}
+
+// Page images of the rollback journal follow a 4-byte page number behind a
+// header of a whole number of sectors, and records are 8 + page size long, so
+// an image always starts 4 bytes past a multiple of 8; header fields and page
+// numbers never do.
+bool IsJournalImage(int amount, sqlite3_int64 offset) {
+    return amount > 0 && amount % kCodecPageSize == 0 && offset % 8 == 4;
+}
+
+// Page 1 decides the file's format. A header that would turn the file to WAL
+// (whose log would bypass the cipher) or away from 1024-byte pages without
+// reserved bytes is not written.
+bool AcceptablePageOne(const unsigned char* page) {
+    static const char kMagic[16] = "SQLite format 3";
+    if (std::memcmp(page, kMagic, 16) != 0) return true;  // not a header at all
+    unsigned pageSize = page[16] << 8 | page[17] << 16;
+    return pageSize == kCodecPageSize && page[18] == 1 && page[19] == 1 && page[20] == 0;
+}
+
+// Decrypts whole blocks read into buffer from blockOffset; on a short read only
+// the blocks that lie wholly inside the file are deciphered, the rest is zero.
+int DecryptBlocks(CodecFile* f, unsigned char* buffer, int length, sqlite3_int64 blockOffset,
+                  int readResult, sqlite3_int64* validEnd) {
+    *validEnd = blockOffset + length;
+    int blocks = length / kCodecPageSize;
+    if (readResult == SQLITE_IOERR_SHORT_READ) {
+        sqlite3_int64 size = 0;
+        int rc = f->real->pMethods->xFileSize(f->real, &size);
+        if (rc != SQLITE_OK) return rc;
+        sqlite3_int64 whole = size / kCodecPageSize * kCodecPageSize;
+        if (whole < blockOffset) whole = blockOffset;
+        if (whole > *validEnd) whole = *validEnd;
+        *validEnd = whole;
+        blocks = static_cast<int>((whole - blockOffset) / kCodecPageSize);
+        std::memset(buffer + (whole - blockOffset), 0,
+                    static_cast<size_t>(blockOffset + length - whole));
+    } else if (readResult != SQLITE_OK) {
+        return readResult;
+    }
+    for (int i = 0; i < blocks; ++i) {
+        codecTransformPage(f->codec, buffer + i * kCodecPageSize,
+                           static_cast<unsigned>(blockOffset / kCodecPageSize) + i + 1,
+                           kCodecReadDatabase);
+    }
+    return SQLITE_OK;
+}
+
+// A buffer on the stack for the small slices SQLite reads from the header, on
+// the heap for anything larger.
+class BlockBuffer {
+public:
+    explicit BlockBuffer(sqlite3_int64 size)
+        : data_(size <= static_cast<sqlite3_int64>(sizeof(local_))
+                    ? local_
+                    : static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size)))),
+          size_(static_cast<size_t>(size)) {}
+    ~BlockBuffer() {
+        if (data_) SecureZeroMemory(data_, size_);
+        if (data_ != local_) sqlite3_free(data_);
+    }
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+    unsigned char* get() { return data_; }
+
+private:
+    unsigned char local_[2 * kCodecPageSize];
+    unsigned char* data_;
+    size_t size_;
+};
+
+int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
+    sqlite3_int64 validEnd;
+    if (offset % kCodecPageSize == 0 && amount % kCodecPageSize == 0) {
+        // The pager's whole pages: deciphered in place in its own buffer.
+        int rc = f->real->pMethods->xRead(f->real, out, amount, offset);
+        rc = DecryptBlocks(f, static_cast<unsigned char*>(out), amount, offset, rc, &validEnd);
+        if (rc != SQLITE_OK) return rc;
+        return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+    }
+    // A slice of the header (100 bytes at 0, 16 bytes at 24): decrypt the
+    // enclosing blocks and copy the slice out.
+    sqlite3_int64 first = offset / kCodecPageSize * kCodecPageSize;
+    sqlite3_int64 end = (offset + amount + kCodecPageSize - 1) / kCodecPageSize * kCodecPageSize;
+    BlockBuffer blocks(end - first);
+    if (!blocks.get()) return SQLITE_IOERR_NOMEM;
+    int rc = f->real->pMethods->xRead(f->real, blocks.get(), static_cast<int>(end - first), first);
+    rc = DecryptBlocks(f, blocks.get(), static_cast<int>(end - first), first, rc, &validEnd);
+    if (rc != SQLITE_OK) return rc;
+    std::memcpy(out, blocks.get() + (offset - first), static_cast<size_t>(amount));
+    return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+}
+
+// Encrypts whole blocks of plain text into a copy and writes the copy; SQLite's
+// own buffer is never touched.
+int WriteBlocks(CodecFile* f, const unsigned char* plain, int amount, sqlite3_int64 offset) {
+    if (offset == 0 && !AcceptablePageOne(plain)) return SQLITE_IOERR_WRITE;
+    unsigned firstPage = static_cast<unsigned>(offset / kCodecPageSize) + 1;
+    if (amount == kCodecPageSize) {
+        void* cipher = codecTransformPage(f->codec, const_cast<unsigned char*>(plain), firstPage,
+                                          kCodecWriteDatabase);
+        return f->real->pMethods->xWrite(f->real, cipher, amount, offset);
+    }
+    BlockBuffer copy(amount);
+    if (!copy.get()) return SQLITE_IOERR_NOMEM;
+    for (int i = 0; i < amount; i += kCodecPageSize) {
+        void* cipher = codecTransformPage(f->codec, const_cast<unsigned char*>(plain + i),
+                                          firstPage + i / kCodecPageSize, kCodecWriteDatabase);
+        std::memcpy(copy.get() + i, cipher, kCodecPageSize);
+    }
+    return f->real->pMethods->xWrite(f->real, copy.get(), amount, offset);
+}
+
+int WriteDatabase(CodecFile* f, const void* data, int amount, sqlite3_int64 offset) {
+    if (offset % kCodecPageSize == 0 && amount % kCodecPageSize == 0) {
+        return WriteBlocks(f, static_cast<const unsigned char*>(data), amount, offset);
+    }
+    // SQLite writes the database only in whole pages; anything else is merged
+    // into the enclosing blocks.
+    sqlite3_int64 first = offset / kCodecPageSize * kCodecPageSize;
+    sqlite3_int64 end = (offset + amount + kCodecPageSize - 1) / kCodecPageSize * kCodecPageSize;
+    BlockBuffer blocks(end - first);
+    if (!blocks.get()) return SQLITE_IOERR_NOMEM;
+    int rc = ReadDatabase(f, blocks.get(), static_cast<int>(end - first), first);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+    std::memcpy(blocks.get() + (offset - first), data, static_cast<size_t>(amount));
+    return WriteBlocks(f, blocks.get(), static_cast<int>(end - first), first);
+}
+
+int ReadJournal(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
+    bool checksum = amount == 4 && f->haveImage && offset == f->imageOffset + f->imageLength;
+    bool image = IsJournalImage(amount, offset);
+    f->haveImage = false;
+    int rc = f->real->pMethods->xRead(f->real, out, amount, offset);
+    if (image) {
+        unsigned char* bytes = static_cast<unsigned char*>(out);
+        if (rc != SQLITE_OK) {
+            if (rc == SQLITE_IOERR_SHORT_READ) std::memset(out, 0, static_cast<size_t>(amount));
+            return rc;
+        }
+        f->cipherSum = SampleSum(bytes, amount);
+        for (int i = 0; i < amount; i += kCodecPageSize) {
+            codecTransformPage(CodecOf(f), bytes + i, 0, kCodecReadJournal);
+        }
+        f->plainSum = SampleSum(bytes, amount);
+        f->haveImage = true;
+        f->imageOffset = offset;
+        f->imageLength = amount;
+    } else if (checksum && rc == SQLITE_OK) {
+        PutBig32(out, GetBig32(out) - f->cipherSum + f->plainSum);
+    }
+    return rc;
+}
+
+int WriteJournal(CodecFile* f, const void* data, int amount, sqlite3_int64 offset) {
+    bool checksum = amount == 4 && f->haveImage && offset == f->imageOffset + f->imageLength;
+    f->haveImage = false;
+    if (checksum) {
+        unsigned char stored[4];
+        PutBig32(stored, GetBig32(data) - f->plainSum + f->cipherSum);
+        return f->real->pMethods->xWrite(f->real, stored, 4, offset);
+    }
+    if (!IsJournalImage(amount, offset)) {
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    }
+    const unsigned char* plain = static_cast<const unsigned char*>(data);
+    BlockBuffer copy(amount);
+    if (!copy.get()) return SQLITE_IOERR_NOMEM;
+    for (int i = 0; i < amount; i += kCodecPageSize) {
+        void* cipher = codecTransformPage(CodecOf(f), const_cast<unsigned char*>(plain + i), 0,
+                                          kCodecWriteJournal);
+        std::memcpy(copy.get() + i, cipher, kCodecPageSize);
+    }
+    int rc = f->real->pMethods->xWrite(f->real, copy.get(), amount, offset);
+    if (rc == SQLITE_OK) {
+        f->plainSum = SampleSum(plain, amount);
+        f->cipherSum = SampleSum(copy.get(), amount);
+        f->haveImage = true;
+        f->imageOffset = offset;
+        f->imageLength = amount;
+    }
+    return rc;
+}
+
+// io methods -----------------------------------------------------------------
+
+CodecFile* AsCodec(sqlite3_file* file) { return reinterpret_cast<CodecFile*>(file); }
+
+int CodecClose(sqlite3_file* file) {
+    CodecFile* f = AsCodec(file);
+    int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    if (f->kind == FileKind::Database) codecFree(f->codec);
+    f->codec = nullptr;
+    return rc;
+}
+
+int CodecRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
+    CodecFile* f = AsCodec(file);
+    switch (StateOf(f)) {
+    case KeyState::Awaiting:
+        // Before its key a file shows nothing, neither cipher nor clear text.
+        std::memset(out, 0, static_cast<size_t>(amount));
+        return SQLITE_IOERR_SHORT_READ;
+    case KeyState::Plain:
+        return f->real->pMethods->xRead(f->real, out, amount, offset);
+    case KeyState::Keyed:
+        break;
+    }
+    return f->kind == FileKind::Database ? ReadDatabase(f, out, amount, offset)
+                                         : ReadJournal(f, out, amount, offset);
+}
+
+int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    CodecFile* f = AsCodec(file);
+    switch (StateOf(f)) {
+    case KeyState::Awaiting:
+        return SQLITE_IOERR_WRITE;
+    case KeyState::Plain:
+        return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    case KeyState::Keyed:
+        break;
+    }
+    return f->kind == FileKind::Database ? WriteDatabase(f, data, amount, offset)
+                                         : WriteJournal(f, data, amount, offset);
+}
+
+int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xTruncate(real, size);
+}
+
+int CodecSync(sqlite3_file* file, int flags) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xSync(real, flags);
+}
+
+int CodecFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xFileSize(real, size);
+}
+
+int CodecLock(sqlite3_file* file, int level) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xLock(real, level);
+}
+
+int CodecUnlock(sqlite3_file* file, int level) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xUnlock(real, level);
+}
+
+int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xCheckReservedLock(real, reserved);
+}
+
+bool IsKeyPragma(const char* name) {
+    static const char* const kNames[] = {"key", "rekey", "hexkey", "hexrekey", "textkey", "textrekey"};
+    for (const char* k : kNames) {
+        if (sqlite3_stricmp(name, k) == 0) return true;
+    }
+    return false;
+}
+
+int CodecFileControl(sqlite3_file* file, int op, void* argument) {
+    CodecFile* f = AsCodec(file);
+    if (op == kCodecFileControlKey) {
+        if (f->kind != FileKind::Database || f->state != KeyState::Awaiting) return SQLITE_MISUSE;
+        const CodecKeyRequest* request = static_cast<const CodecKeyRequest*>(argument);
+        if (!request->key) {
+            f->state = KeyState::Plain;
+            return SQLITE_OK;
+        }
+        auto* key = static_cast<unsigned char*>(sqlite3_malloc(kCodecKeySize));
+        if (!key) return SQLITE_NOMEM;
+        std::memcpy(key, request->key, kCodecKeySize);
+        f->codec = codecNew(key);
+        if (!f->codec) {
+            Wipe(key, kCodecKeySize);
+            sqlite3_free(key);
+            return SQLITE_NOMEM;
+        }
+        f->state = KeyState::Keyed;
+        return SQLITE_OK;
+    }
+    if (op == SQLITE_FCNTL_PRAGMA) {
+        // The pass phrase is set by the program alone, never through SQL; a
+        // silently ignored PRAGMA rekey would look like a change of key.
+        char** pragma = static_cast<char**>(argument);
+        if (pragma[1] && IsKeyPragma(pragma[1])) {
+            pragma[0] = sqlite3_mprintf("the data file's key cannot be set or changed by SQL");
+            return SQLITE_ERROR;
+        }
+    }
+    return f->real->pMethods->xFileControl(f->real, op, argument);
+}
+
+int CodecSectorSize(sqlite3_file* file) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xSectorSize(real);
+}
+
+int CodecDeviceCharacteristics(sqlite3_file* file) {
+    sqlite3_file* real = AsCodec(file)->real;
+    return real->pMethods->xDeviceCharacteristics(real);
+}
+
+// Version 1: no shared memory (no WAL index) and no memory mapping, either of
+// which would let pages past the cipher.
+const sqlite3_io_methods kCodecMethods = {
+    1,
+    CodecClose,
+    CodecRead,
+    CodecWrite,
+    CodecTruncate,
+    CodecSync,
+    CodecFileSize,
+    CodecLock,
+    CodecUnlock,
+    CodecCheckReservedLock,
+    CodecFileControl,
+    CodecSectorSize,
+    CodecDeviceCharacteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// vfs methods ------------------------------------------------------------------
+
+int CodecOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    CodecFile* f = AsCodec(file);
+    std::memset(f, 0, sizeof(*f));
+    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        f->kind = FileKind::Database;
+        f->state = KeyState::Awaiting;
+    } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+        sqlite3_file* database = sqlite3_database_file_object(name);
+        if (!database || database->pMethods != &kCodecMethods) return SQLITE_CANTOPEN;
+        f->kind = FileKind::Journal;
+        f->database = AsCodec(database);
+    } else if (flags & SQLITE_OPEN_SUPER_JOURNAL) {
+        f->kind = FileKind::SuperJournal;  // holds only the names of journals
+    } else {
+        return SQLITE_CANTOPEN;  // temporary files must stay in memory
+    }
+
+    int rc = root->xOpen(root, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (f->real->pMethods) f->real->pMethods->xClose(f->real);
+        return rc;
+    }
+    file->pMethods = &kCodecMethods;
+    return SQLITE_OK;
+}
+
+int CodecDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xDelete(root, name, syncDir);
+}
+
+int CodecAccess(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xAccess(root, name, flags, result);
+}
+
+int CodecFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xFullPathname(root, name, size, out);
+}
+
+void* CodecDlOpen(sqlite3_vfs* vfs, const char* name) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xDlOpen(root, name);
+}
+
+void CodecDlError(sqlite3_vfs* vfs, int size, char* out) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    root->xDlError(root, size, out);
+}
+
+void (*CodecDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xDlSym(root, handle, symbol);
+}
+
+void CodecDlClose(sqlite3_vfs* vfs, void* handle) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    root->xDlClose(root, handle);
+}
+
+int CodecRandomness(sqlite3_vfs* vfs, int size, char* out) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xRandomness(root, size, out);
+}
+
+int CodecSleep(sqlite3_vfs* vfs, int microseconds) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xSleep(root, microseconds);
+}
+
+int CodecCurrentTime(sqlite3_vfs* vfs, double* now) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xCurrentTime(root, now);
+}
+
+int CodecGetLastError(sqlite3_vfs* vfs, int size, char* out) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xGetLastError(root, size, out);
+}
+
+int CodecCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now) {
+    sqlite3_vfs* root = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return root->xCurrentTimeInt64(root, now);
+}
+
+sqlite3_vfs g_codecVfs = {
+    2,
+    0,  // szOsFile, set at registration
+    0,  // mxPathname, set at registration
+    nullptr,
+    kCodecVfsName,
+    nullptr,  // pAppData: the "win32" VFS
+    CodecOpen,
+    CodecDelete,
+    CodecAccess,
+    CodecFullPathname,
+    CodecDlOpen,
+    CodecDlError,
+    CodecDlSym,
+    CodecDlClose,
+    CodecRandomness,
+    CodecSleep,
+    CodecCurrentTime,
+    CodecGetLastError,
+    CodecCurrentTimeInt64,
+    nullptr, nullptr, nullptr,
+};
+
+int SendKey(sqlite3* db, const unsigned char* key) {
+    if (!db) return SQLITE_MISUSE;
+    CodecKeyRequest request = {key};
+    sqlite3_file* file = nullptr;
+    // The request must reach this VFS's file: another VFS would ignore it and
+    // the file would be read and written in clear.
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &kCodecMethods) {
+        return SQLITE_MISUSE;
+    }
+    return sqlite3_file_control(db, "main", kCodecFileControlKey, &request);
+}
+
+}  // namespace
+
+int codecRegisterVfs() {
+    int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK) return rc;
+    // sqlite3_shutdown leaves the list of VFSes alone, but the "win32" VFS comes
+    // back as the default one; this VFS is only ever asked for by name.
+    if (sqlite3_vfs_find(kCodecVfsName) == &g_codecVfs) return SQLITE_OK;
+    sqlite3_vfs* root = sqlite3_vfs_find("win32");
+    if (!root) return SQLITE_ERROR;
+    g_codecVfs.pAppData = root;
+    g_codecVfs.szOsFile = static_cast<int>(sizeof(CodecFile)) + root->szOsFile;
+    g_codecVfs.mxPathname = root->mxPathname;
+    return sqlite3_vfs_register(&g_codecVfs, 0);
+}
+
+int open16WithFlags(const wchar_t* path, sqlite3** db, int flags) {
+    *db = nullptr;
+    int rc = codecRegisterVfs();
+    if (rc != SQLITE_OK) return rc;
+    if (!path) path = L"";
+    int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return SQLITE_CANTOPEN;
+    char* utf8 = static_cast<char*>(sqlite3_malloc(length));
+    if (!utf8) return SQLITE_NOMEM;
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, length, nullptr, nullptr);
+    rc = sqlite3_open_v2(utf8, db, flags, kCodecVfsName);
+    sqlite3_free(utf8);
+    // As sqlite3_open16 does: a new file stores its text as UTF-16. This reads
+    // nothing, so it may come before the key.
+    if (rc == SQLITE_OK) sqlite3_exec(*db, "PRAGMA encoding='UTF-16'", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+int codecKey(sqlite3* db, const void* passPhrase, int length) {
+    unsigned char* key = codecDeriveKey(passPhrase, length);
+    if (!key) return passPhrase && length > 0 ? SQLITE_NOMEM : SQLITE_MISUSE;
+    int rc = SendKey(db, key);
+    Wipe(key, kCodecKeySize);
+    sqlite3_free(key);
+    if (rc != SQLITE_OK) return rc;
+    // A new file takes 1024-byte pages; on an existing one this changes nothing.
+    return sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+}
+
+int codecKeyPlain(sqlite3* db) {
+    int rc = SendKey(db, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    return sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// exec16
+
+namespace {
+
+bool IsSqlSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r' || c == L'\v';
+}
+
+// The connection's "PRAGMA empty_result_callbacks" setting.
+bool WantsEmptyResultCallbacks(sqlite3* db) {
+    sqlite3_stmt* pragma = nullptr;
+    bool on = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA empty_result_callbacks", -1, &pragma, nullptr) == SQLITE_OK &&
+        sqlite3_step(pragma) == SQLITE_ROW) {
+        on = sqlite3_column_int(pragma, 0) != 0;
+    }
+    sqlite3_finalize(pragma);
+    return on;
+}
+
+// Steps one compiled statement to its end, calling back for its rows.
+int RunStatement(sqlite3* db, sqlite3_stmt* statement, Exec16Callback callback, void* argument) {
+    int columns = sqlite3_column_count(statement);
+    wchar_t** texts = nullptr;  // column names, then values
+    bool calledBack = false;
+    int rc;
+    for (;;) {
+        rc = sqlite3_step(statement);
+        bool row = rc == SQLITE_ROW;
+        if (callback && (row || (rc == SQLITE_DONE && !calledBack && WantsEmptyResultCallbacks(db)))) {
+            if (!texts) {
+                texts = static_cast<wchar_t**>(sqlite3_malloc64(sizeof(wchar_t*) * 2 * (columns + 1)));
+                if (!texts) return SQLITE_NOMEM;
+                for (int i = 0; i < columns; ++i) {
+                    texts[i] = static_cast<wchar_t*>(const_cast<void*>(sqlite3_column_name16(statement, i)));
+                }
+            }
+            wchar_t** values = nullptr;
+            if (row) {
+                values = texts + columns;
+                for (int i = 0; i < columns; ++i) {
+                    values[i] = static_cast<wchar_t*>(const_cast<void*>(sqlite3_column_text16(statement, i)));
+                    if (!values[i] && sqlite3_column_type(statement, i) != SQLITE_NULL) {
+                        sqlite3_free(texts);
+                        return SQLITE_NOMEM;
+                    }
+                }
+                values[columns] = nullptr;
+            }
+            calledBack = true;
+            if (callback(argument, columns, values, texts)) {
+                sqlite3_free(texts);
+                return SQLITE_ABORT;
+            }
+        }
+        if (!row) break;
+    }
+    sqlite3_free(texts);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+int exec16(sqlite3* db, const wchar_t* sql, Exec16Callback callback, void* argument,
+           wchar_t** errorMessage) {
+    if (errorMessage) *errorMessage = nullptr;
+    if (!db) return SQLITE_MISUSE;
+    if (!sql) sql = L"";
+    sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+    sqlite3_mutex_enter(mutex);
+    int rc = SQLITE_OK;
+    int retries = 0;
+    const wchar_t* rest = sql;
+    while (rc == SQLITE_OK && *rest) {
+        sqlite3_stmt* statement = nullptr;
+        const void* tail = nullptr;
+        rc = sqlite3_prepare16(db, rest, -1, &statement, &tail);
+        if (rc != SQLITE_OK) break;
+        if (!statement) {  // a comment or white space
+            rest = static_cast<const wchar_t*>(tail);
+            continue;
+        }
+        rc = RunStatement(db, statement, callback, argument);
+        int finalRc = sqlite3_finalize(statement);
+        if (rc == SQLITE_ABORT || rc == SQLITE_NOMEM) break;
+        rc = finalRc;
+        if (rc == SQLITE_SCHEMA && ++retries < 2) {
+            rc = SQLITE_OK;  // compiled against an old schema: once more
+            continue;
+        }
+        if (rc != SQLITE_OK) break;
+        retries = 0;
+        rest = static_cast<const wchar_t*>(tail);
+        while (IsSqlSpace(*rest)) ++rest;
+    }
+    if (rc != SQLITE_OK && errorMessage && rc == sqlite3_errcode(db)) {
+        const wchar_t* message = static_cast<const wchar_t*>(sqlite3_errmsg16(db));
+        size_t bytes = (wcslen(message) + 1) * sizeof(wchar_t);
+        *errorMessage = static_cast<wchar_t*>(sqlite3_malloc64(bytes));
+        if (*errorMessage) {
+            std::memcpy(*errorMessage, message, bytes);
+        } else {
+            rc = SQLITE_NOMEM;
+        }
+    }
+    sqlite3_mutex_leave(mutex);
+    return rc;
+}
