@@ -1,0 +1,784 @@
+#include "foundation/RegExp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "foundation/String.h"
+
+// A program is a chain of three-unit nodes: opcode, signed offset to the next
+// node (0: none), a reserved 0; some nodes carry an operand after them.
+namespace {
+
+enum : uint16_t {
+    END = 0,      // the match succeeds
+    BOL = 1,      // at the search start
+    EOL = 2,      // at the end of the text
+    ANY = 3,      // any one unit; feeds the wildcard span
+    ANYOF = 4,    // one unit of the class list
+    ANYBUT = 5,   // one unit outside the class list
+    BRANCH = 6,   // try the operand, else the next BRANCH
+    BACK = 7,     // nothing; the offset points backwards
+    EXACTLY = 8,  // the 0-terminated literal operand
+    NOTHING = 9,  // the empty string
+    STAR = 10,    // operand (one single-unit node) zero or more times
+    PLUS = 11,    // operand one or more times
+    OPEN = 20,    // + group number; records nothing
+    CLOSE = 120,  // + group number; records nothing
+    NO_OPCODE = 220,
+};
+
+const int kNodeSize = 3;
+const int kMaxGroups = 99;
+const int kMaxProgram = 32768;  // offsets are 16-bit
+
+// A class range lo..hi is stored in the class list as this six-unit record.
+const uint16_t kRangeOpen1 = 0xFEFE, kRangeOpen2 = 0xFFEE;
+const uint16_t kRangeClose1 = 0xEEFF, kRangeClose2 = 0xEFEF;
+
+// Flags of a parsed piece.
+enum {
+    WORST = 0,
+    HAS_WIDTH = 1,  // never matches the empty string
+    SIMPLE = 2,     // matches exactly one unit
+    SP_START = 4,   // starts with a repetition
+};
+
+bool IsQuantifier(wchar_t c) { return c == L'*' || c == L'+' || c == L'?'; }
+
+bool IsMeta(wchar_t c) { return c && std::wcschr(L"^$.[()|?+*\\", c) != nullptr; }
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+inline const uint16_t* Next(const uint16_t* node) {
+    int16_t offset = static_cast<int16_t>(node[1]);
+    return offset ? node + offset : nullptr;
+}
+
+int LiteralLength(const uint16_t* literal) {
+    int n = 0;
+    while (literal[n]) ++n;
+    return n;
+}
+
+// Whether the literal occurs in [from, end).
+bool ContainsLiteral(const wchar_t* from, const wchar_t* end, const uint16_t* literal, int length) {
+    const wchar_t first = static_cast<wchar_t>(literal[0]);
+    while (end - from >= length) {
+        const wchar_t* hit = std::wmemchr(from, first, static_cast<size_t>(end - from - length + 1));
+        if (!hit) return false;
+        int i = 1;
+        while (i < length && hit[i] == static_cast<wchar_t>(literal[i])) ++i;
+        if (i == length) return true;
+        from = hit + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The wildcard positions are part of what an alternative changes, so every
+// choice point puts them back before it tries the next alternative.
+struct RegExp::Choice {
+    const wchar_t* input;
+    const wchar_t* wildStart;
+    const wchar_t* wildEnd;
+    bool pending;
+};
+
+RegExp::RegExp(const wchar_t* pattern)
+    : wildcardStart(-1),
+      wildcardEnd(-1),
+      matchStart(-1),
+      matchEnd(-1),
+      wildcardPending_(false),
+      nextGroup_(1),
+      programSize_(0),
+      text_(nullptr),
+      textEnd_(nullptr),
+      wildStart_(nullptr),
+      wildEnd_(nullptr),
+      firstUnit_(0),
+      anchored_(false),
+      must_(nullptr),
+      mustLength_(0),
+      hasStartUnits_(false),
+      startUnits_(),
+      program_(nullptr),
+      parse_(nullptr),
+      emit_(0),
+      sizing_(false),
+      input_(nullptr),
+      searchStart_(nullptr) {
+    if (pattern) Compile(pattern);
+}
+
+RegExp::~RegExp() { Free(); }
+
+void RegExp::Free() {
+    std::free(program_);
+    program_ = nullptr;
+    programSize_ = 0;
+    firstUnit_ = 0;
+    anchored_ = false;
+    must_ = nullptr;
+    mustLength_ = 0;
+    hasStartUnits_ = false;
+    std::memset(startUnits_, 0, sizeof(startUnits_));
+}
+
+bool RegExp::Fail() {
+    Free();
+    return false;
+}
+
+bool RegExp::Compile(const wchar_t* pattern) {
+    Free();
+    matchStart = matchEnd = -1;
+    if (!pattern || !*pattern) return false;
+
+    // Sizing pass: the same parser, writing nothing.
+    int flags;
+    sizing_ = true;
+    parse_ = pattern;
+    nextGroup_ = 1;
+    emit_ = 0;
+    if (ParseExpression(false, &flags) < 0) return Fail();
+    programSize_ = emit_;
+    if (programSize_ >= kMaxProgram) return Fail();
+
+    program_ = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(programSize_), sizeof(uint16_t)));
+    if (!program_) return Fail();
+    sizing_ = false;
+    parse_ = pattern;
+    nextGroup_ = 1;
+    emit_ = 0;
+    if (ParseExpression(false, &flags) < 0) return Fail();
+
+    // Facts that let a search skip positions, for a single top-level alternative.
+    if (program_[NextNode(0)] == END) {
+        const uint16_t* first = program_ + kNodeSize;  // the alternative's first node
+        if (first[0] == EXACTLY)
+            firstUnit_ = first[kNodeSize];
+        else if (first[0] == BOL)
+            anchored_ = true;
+        if (first[0] == STAR || first[0] == PLUS) {
+            for (const uint16_t* node = first; node; node = Next(node)) {
+                if (node[0] != EXACTLY) continue;
+                int length = LiteralLength(node + kNodeSize);
+                if (length >= mustLength_) {
+                    must_ = node + kNodeSize;
+                    mustLength_ = length;
+                }
+            }
+        }
+    }
+    if (!anchored_ && !firstUnit_) {
+        hasStartUnits_ = AddStartUnits(program_, 0);
+        if (!hasStartUnits_) std::memset(startUnits_, 0, sizeof(startUnits_));
+    }
+    return true;
+}
+
+// Collects the units with which a match of the chain from `node` can begin.
+// False when a match may begin otherwise: with any unit, with nothing
+// consumed, or at a position-only node.
+bool RegExp::AddStartUnits(const uint16_t* node, int depth) {
+    if (depth > 32) return false;
+    for (const uint16_t* scan = node; scan;) {
+        const uint16_t op = scan[0];
+        const uint16_t* operand = scan + kNodeSize;
+        switch (op) {
+        case EXACTLY:
+            AddStartUnit(operand[0]);
+            return true;
+        case ANYOF:
+            AddStartClass(operand);
+            return true;
+        case NOTHING:
+            scan = Next(scan);
+            break;
+        case BRANCH: {
+            const uint16_t* next = Next(scan);
+            if (!next || next[0] != BRANCH) {
+                scan = operand;
+                break;
+            }
+            for (; scan && scan[0] == BRANCH; scan = Next(scan))
+                if (!AddStartUnits(scan + kNodeSize, depth + 1)) return false;
+            return true;
+        }
+        case STAR:
+        case PLUS:
+            if (operand[0] == EXACTLY)
+                AddStartUnit(operand[kNodeSize]);
+            else if (operand[0] == ANYOF)
+                AddStartClass(operand + kNodeSize);
+            else
+                return false;
+            if (op == PLUS) return true;
+            scan = Next(scan);
+            break;
+        default:
+            if (op >= OPEN && op < NO_OPCODE) {
+                scan = Next(scan);
+                break;
+            }
+            return false;  // END, BOL, EOL, ANY, ANYBUT, BACK
+        }
+    }
+    return false;
+}
+
+void RegExp::AddStartUnit(uint16_t unit) { startUnits_[(unit & 0xFF) >> 5] |= 1u << (unit & 31); }
+
+void RegExp::AddStartClass(const uint16_t* list) {
+    for (const uint16_t* p = list; *p;) {
+        if (p[0] == kRangeOpen1 && p[1] == kRangeOpen2) {
+            if (p[3] - p[2] >= 0xFF) {
+                std::memset(startUnits_, 0xFF, sizeof(startUnits_));
+            } else {
+                for (unsigned u = p[2]; u <= p[3]; ++u) AddStartUnit(static_cast<uint16_t>(u));
+            }
+            p += 6;
+        } else {
+            AddStartUnit(*p++);
+        }
+    }
+}
+
+// ---- Compiling ----
+
+int RegExp::EmitNode(uint16_t op) {
+    int node = emit_;
+    if (!sizing_) {
+        program_[node] = op;
+        program_[node + 1] = 0;
+        program_[node + 2] = 0;
+    }
+    emit_ += kNodeSize;
+    return node;
+}
+
+void RegExp::EmitUnit(uint16_t unit) {
+    if (!sizing_) program_[emit_] = unit;
+    ++emit_;
+}
+
+// Puts a node in front of the operand that starts at `operand`, moving it up.
+void RegExp::InsertNode(uint16_t op, int operand) {
+    if (!sizing_) {
+        std::memmove(program_ + operand + kNodeSize, program_ + operand,
+                     static_cast<size_t>(emit_ - operand) * sizeof(uint16_t));
+        program_[operand] = op;
+        program_[operand + 1] = 0;
+        program_[operand + 2] = 0;
+    }
+    emit_ += kNodeSize;
+}
+
+int RegExp::NextNode(int node) const {
+    int16_t offset = static_cast<int16_t>(program_[node + 1]);
+    return offset ? node + offset : -1;
+}
+
+// Links the last node of the chain that starts at `node` to `target`.
+void RegExp::SetTail(int node, int target) {
+    if (sizing_) return;
+    int scan = node;
+    for (int next; (next = NextNode(scan)) >= 0;) scan = next;
+    program_[scan + 1] = static_cast<uint16_t>(static_cast<int16_t>(target - scan));
+}
+
+// SetTail on the operand of a BRANCH node; other nodes are left alone.
+void RegExp::SetOperandTail(int node, int target) {
+    if (sizing_ || node < 0 || program_[node] != BRANCH) return;
+    SetTail(node + kNodeSize, target);
+}
+
+// The top level or one parenthesised group: alternatives separated by "|".
+int RegExp::ParseExpression(bool paren, int* flags) {
+    *flags = HAS_WIDTH;
+    int ret = -1;
+    int group = 0;
+    if (paren) {
+        if (nextGroup_ > kMaxGroups) return -1;
+        group = nextGroup_++;
+        ret = EmitNode(static_cast<uint16_t>(OPEN + group));
+    }
+
+    int branchFlags;
+    int branch = ParseBranch(&branchFlags);
+    if (branch < 0) return -1;
+    if (ret >= 0)
+        SetTail(ret, branch);
+    else
+        ret = branch;
+    if (!(branchFlags & HAS_WIDTH)) *flags &= ~HAS_WIDTH;
+    *flags |= branchFlags & SP_START;
+    while (*parse_ == L'|') {
+        ++parse_;
+        branch = ParseBranch(&branchFlags);
+        if (branch < 0) return -1;
+        SetTail(ret, branch);
+        if (!(branchFlags & HAS_WIDTH)) *flags &= ~HAS_WIDTH;
+        *flags |= branchFlags & SP_START;
+    }
+
+    // Every alternative goes on with the node after the group.
+    int ender = EmitNode(static_cast<uint16_t>(paren ? CLOSE + group : END));
+    SetTail(ret, ender);
+    if (!sizing_)
+        for (int node = ret; node >= 0; node = NextNode(node)) SetOperandTail(node, ender);
+
+    if (paren) {
+        if (*parse_ != L')') return -1;  // "(" without ")"
+        ++parse_;
+    } else if (*parse_) {
+        return -1;  // ")" without "("
+    }
+    return ret;
+}
+
+// One alternative: a BRANCH node whose operand is the chain of its pieces.
+int RegExp::ParseBranch(int* flags) {
+    *flags = WORST;
+    int ret = EmitNode(BRANCH);
+    int chain = -1;
+    while (*parse_ && *parse_ != L'|' && *parse_ != L')') {
+        int pieceFlags;
+        int latest = ParsePiece(&pieceFlags);
+        if (latest < 0) return -1;
+        *flags |= pieceFlags & HAS_WIDTH;
+        if (chain < 0)
+            *flags |= pieceFlags & SP_START;
+        else
+            SetTail(chain, latest);
+        chain = latest;
+    }
+    if (chain < 0) EmitNode(NOTHING);
+    return ret;
+}
+
+// An atom with its quantifier, if any.
+int RegExp::ParsePiece(int* flags) {
+    int atomFlags;
+    int ret = ParseAtom(&atomFlags);
+    if (ret < 0) return -1;
+    wchar_t op = *parse_;
+    if (!IsQuantifier(op)) {
+        *flags = atomFlags;
+        return ret;
+    }
+    // A repeated atom that can match nothing would loop without end.
+    if (!(atomFlags & HAS_WIDTH) && op != L'?') return -1;
+    *flags = op != L'+' ? (WORST | SP_START) : (WORST | HAS_WIDTH);
+
+    if (op == L'*' && (atomFlags & SIMPLE)) {
+        InsertNode(STAR, ret);
+    } else if (op == L'*') {
+        // x* as BRANCH(x BACK-to-self) BRANCH(NOTHING)
+        InsertNode(BRANCH, ret);
+        SetOperandTail(ret, EmitNode(BACK));
+        SetOperandTail(ret, ret);
+        SetTail(ret, EmitNode(BRANCH));
+        SetTail(ret, EmitNode(NOTHING));
+    } else if (op == L'+' && (atomFlags & SIMPLE)) {
+        InsertNode(PLUS, ret);
+    } else if (op == L'+') {
+        // x+ as x BRANCH(BACK-to-x) BRANCH(NOTHING)
+        int next = EmitNode(BRANCH);
+        SetTail(ret, next);
+        SetTail(EmitNode(BACK), ret);
+        SetTail(next, EmitNode(BRANCH));
+        SetTail(ret, EmitNode(NOTHING));
+    } else {
+        // x? as BRANCH(x) BRANCH(NOTHING)
+        InsertNode(BRANCH, ret);
+        SetTail(ret, EmitNode(BRANCH));
+        int next = EmitNode(NOTHING);
+        SetTail(ret, next);
+        SetOperandTail(ret, next);
+    }
+    ++parse_;
+    if (IsQuantifier(*parse_)) return -1;  // "a**", "a+?"
+    return ret;
+}
+
+// `at` points at the "u" of a "\uXXXX" escape.
+bool RegExp::ParseUnicodeEscape(const wchar_t* at, uint16_t* unit) const {
+    if (at[0] != L'u') return false;
+    unsigned value = 0;
+    for (int i = 1; i <= 4; ++i) {
+        int digit = HexValue(at[i]);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    *unit = static_cast<uint16_t>(value);
+    return true;
+}
+
+int RegExp::ParseAtom(int* flags) {
+    *flags = WORST;
+    wchar_t c = *parse_;
+    if (!c || c == L'|' || c == L')' || IsQuantifier(c)) return -1;  // a quantifier with nothing before it
+    ++parse_;
+    int ret;
+    switch (c) {
+    case L'^':
+        ret = EmitNode(BOL);
+        break;
+    case L'$':
+        ret = EmitNode(EOL);
+        break;
+    case L'.':
+        ret = EmitNode(ANY);
+        *flags |= HAS_WIDTH | SIMPLE;
+        break;
+    case L'[':
+        ret = ParseClass(flags);
+        break;
+    case L'(': {
+        int groupFlags;
+        ret = ParseExpression(true, &groupFlags);
+        if (ret < 0) return -1;
+        *flags |= groupFlags & (HAS_WIDTH | SP_START);
+        break;
+    }
+    case L'\\': {
+        if (!*parse_) return -1;  // a pattern ending in a backslash
+        uint16_t unit;
+        if (ParseUnicodeEscape(parse_, &unit)) {
+            // The text cannot hold a 0 unit before its end; a 0 here would
+            // also end the literal and make it match nothing.
+            if (!unit) return -1;
+            parse_ += 5;
+        } else {
+            unit = *parse_++;
+        }
+        ret = EmitNode(EXACTLY);
+        EmitUnit(unit);
+        EmitUnit(0);
+        *flags |= HAS_WIDTH | SIMPLE;
+        break;
+    }
+    default: {
+        // The longest run of plain units; a quantifier after it takes only
+        // its last unit, which becomes an atom of its own.
+        const wchar_t* run = parse_ - 1;
+        int length = 0;
+        while (run[length] && !IsMeta(run[length])) ++length;
+        if (length > 1 && IsQuantifier(run[length])) --length;
+        ret = EmitNode(EXACTLY);
+        for (int i = 0; i < length; ++i) EmitUnit(run[i]);
+        EmitUnit(0);
+        parse_ = run + length;
+        *flags |= HAS_WIDTH;
+        if (length == 1) *flags |= SIMPLE;
+        break;
+    }
+    }
+    return ret;
+}
+
+// After "[": the members up to "]". A backslash is a member itself unless it
+// starts \uXXXX; ( ) * | and the like are plain members.
+int RegExp::ParseClass(int* flags) {
+    uint16_t op = ANYOF;
+    if (*parse_ == L'^') {
+        op = ANYBUT;
+        ++parse_;
+    }
+    int ret = EmitNode(op);
+    auto emitRange = [this](uint16_t lo, uint16_t hi) {
+        EmitUnit(kRangeOpen1);
+        EmitUnit(kRangeOpen2);
+        EmitUnit(lo);
+        EmitUnit(hi);
+        EmitUnit(kRangeClose1);
+        EmitUnit(kRangeClose2);
+    };
+    // A plain member that could be read as the start of a range record is
+    // stored as a one-unit range.
+    auto emitMember = [&](uint16_t unit) {
+        if (unit == kRangeOpen1)
+            emitRange(unit, unit);
+        else
+            EmitUnit(unit);
+    };
+
+    int previous = -1;  // the member before a "-"
+    if (*parse_ == L']' || *parse_ == L'-') {
+        previous = *parse_;
+        emitMember(*parse_++);
+    }
+    while (*parse_ && *parse_ != L']') {
+        uint16_t unit;
+        if (*parse_ == L'-') {
+            ++parse_;
+            if (*parse_ == L']' || !*parse_) {
+                emitMember(L'-');
+                previous = L'-';
+                continue;
+            }
+            uint16_t hi;
+            if (*parse_ == L'\\') {
+                if (!ParseUnicodeEscape(parse_ + 1, &hi)) return -1;
+                parse_ += 6;
+            } else {
+                hi = *parse_++;
+            }
+            if (!hi || previous < 0 || previous > hi) return -1;  // a range that runs backwards
+            emitRange(static_cast<uint16_t>(previous), hi);
+            previous = hi;
+        } else if (*parse_ == L'\\' && ParseUnicodeEscape(parse_ + 1, &unit)) {
+            if (!unit) return -1;
+            emitMember(unit);
+            previous = unit;
+            parse_ += 6;
+        } else {
+            previous = *parse_;
+            emitMember(*parse_++);
+        }
+    }
+    EmitUnit(0);
+    if (*parse_ != L']') return -1;
+    ++parse_;
+    *flags |= HAS_WIDTH | SIMPLE;
+    return ret;
+}
+
+// ---- Searching ----
+
+bool RegExp::Search(const wchar_t* text, int start) {
+    if (!text) {
+        wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
+        return false;
+    }
+    return SearchIn(text, std::wcslen(text), start);
+}
+
+bool RegExp::Search(const String& text, int start) {
+    return SearchIn(text.c_str(), static_cast<size_t>(text.GetLength()), start);
+}
+
+bool RegExp::SearchIn(const wchar_t* text, size_t length, int start) {
+    wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
+    if (!program_ || start < 0 || length == 0 || static_cast<size_t>(start) >= length) return false;
+
+    text_ = text;
+    textEnd_ = text + length;
+    searchStart_ = text + start;
+    if (must_ && !ContainsLiteral(searchStart_, textEnd_, must_, mustLength_)) return false;
+
+    const wchar_t* at = searchStart_;
+    bool found = false;
+    if (anchored_) {
+        found = TryAt(at);
+    } else if (firstUnit_) {
+        const wchar_t unit = static_cast<wchar_t>(firstUnit_);
+        while ((at = std::wmemchr(at, unit, static_cast<size_t>(textEnd_ - at))) != nullptr) {
+            if (TryAt(at)) {
+                found = true;
+                break;
+            }
+            ++at;
+        }
+    } else if (hasStartUnits_) {
+        // Every match begins with a unit, so the terminator need not be tried.
+        for (; at < textEnd_; ++at) {
+            if (MayStartWith(*at) && TryAt(at)) {
+                found = true;
+                break;
+            }
+        }
+    } else {
+        for (;; ++at) {
+            if (TryAt(at)) {
+                found = true;
+                break;
+            }
+            if (at == textEnd_) break;  // the terminator was the last position to try
+        }
+    }
+    if (!found) return false;
+
+    matchStart = static_cast<int>(at - text);
+    matchEnd = static_cast<int>(input_ - text);
+    if (wildStart_) {
+        wildcardStart = static_cast<int>(wildStart_ - text);
+        wildcardEnd = static_cast<int>((wildEnd_ ? wildEnd_ : input_) - text);
+    }
+    return true;
+}
+
+// One attempt at one position; the wildcard span is that attempt's own.
+bool RegExp::TryAt(const wchar_t* position) {
+    wildStart_ = wildEnd_ = nullptr;
+    wildcardPending_ = false;
+    input_ = position;
+    if (!Match(program_)) return false;
+    if (wildcardPending_) {
+        wildEnd_ = input_;
+        wildcardPending_ = false;
+    }
+    return true;
+}
+
+// Walks the chain from `node`; recurses only where there is a choice.
+bool RegExp::Match(const uint16_t* node) {
+    const uint16_t* scan = node;
+    while (scan) {
+        // A "." ends where the node after it begins.
+        if (wildcardPending_) {
+            wildEnd_ = input_;
+            wildcardPending_ = false;
+        }
+        const uint16_t* next = Next(scan);
+        const uint16_t op = scan[0];
+        switch (op) {
+        case END:
+            return true;
+        case BOL:
+            if (input_ != searchStart_) return false;
+            break;
+        case EOL:
+            if (input_ != textEnd_) return false;
+            break;
+        case ANY:
+            if (input_ == textEnd_) return false;
+            if (!wildStart_) wildStart_ = input_;
+            wildcardPending_ = true;
+            ++input_;
+            break;
+        case ANYOF:
+            if (input_ == textEnd_ || !InClass(scan + kNodeSize, *input_)) return false;
+            ++input_;
+            break;
+        case ANYBUT:
+            if (input_ == textEnd_ || InClass(scan + kNodeSize, *input_)) return false;
+            ++input_;
+            break;
+        case EXACTLY: {
+            // The text's terminator never equals a literal unit, so the
+            // comparison stops there by itself.
+            const uint16_t* literal = scan + kNodeSize;
+            const wchar_t* in = input_;
+            for (; *literal; ++literal, ++in)
+                if (static_cast<uint16_t>(*in) != *literal) return false;
+            input_ = in;
+            break;
+        }
+        case NOTHING:
+        case BACK:
+            break;
+        case BRANCH:
+            if (!next || next[0] != BRANCH) {
+                next = scan + kNodeSize;  // no choice: go on inside the operand
+            } else {
+                const Choice saved = {input_, wildStart_, wildEnd_, wildcardPending_};
+                do {
+                    input_ = saved.input;
+                    wildStart_ = saved.wildStart;
+                    wildEnd_ = saved.wildEnd;
+                    wildcardPending_ = saved.pending;
+                    if (Match(scan + kNodeSize)) return true;
+                    scan = Next(scan);
+                } while (scan && scan[0] == BRANCH);
+                return false;
+            }
+            break;
+        case STAR:
+        case PLUS:
+            return MatchRepeat(scan, next);
+        default:
+            if (op < OPEN || op >= NO_OPCODE) return false;
+            break;  // OPEN and CLOSE record nothing
+        }
+        scan = next;
+    }
+    return false;  // a chain without END: a broken program
+}
+
+// A repetition of a single-unit node takes as few units as it can, except
+// as the last node of the pattern, where it takes all it can.
+bool RegExp::MatchRepeat(const uint16_t* node, const uint16_t* next) {
+    const uint16_t* operand = node + kNodeSize;
+    const int minimum = node[0] == STAR ? 0 : 1;
+    if (operand[0] == ANY) {
+        if (!wildStart_) wildStart_ = input_;
+        wildcardPending_ = true;
+    }
+    const int maximum = Repeat(operand);
+    if (minimum > maximum || !next) return false;
+    if (next[0] == END) {
+        input_ += maximum;
+        return true;
+    }
+
+    // A literal after the repetition rules out every count not followed by
+    // its first unit.
+    const wchar_t nextUnit = next[0] == EXACTLY ? static_cast<wchar_t>(next[kNodeSize]) : 0;
+    const wchar_t* from = input_;
+    const Choice saved = {input_, wildStart_, wildEnd_, wildcardPending_};
+    for (int count = minimum; count <= maximum; ++count) {
+        if (nextUnit && from[count] != nextUnit) continue;
+        input_ = from + count;
+        wildStart_ = saved.wildStart;
+        wildEnd_ = saved.wildEnd;
+        wildcardPending_ = saved.pending;
+        if (Match(next)) return true;
+    }
+    return false;
+}
+
+// How many units in a row from the input the single-unit node matches.
+int RegExp::Repeat(const uint16_t* node) const {
+    const uint16_t* operand = node + kNodeSize;
+    switch (node[0]) {
+    case ANY:
+        return static_cast<int>(textEnd_ - input_);
+    case EXACTLY: {
+        int count = 0;
+        while (static_cast<uint16_t>(input_[count]) == operand[0]) ++count;
+        return count;
+    }
+    case ANYOF:
+        return SpanInClass(input_, operand);
+    case ANYBUT:
+        return SpanNotInClass(input_, operand);
+    default:
+        return 0;
+    }
+}
+
+bool RegExp::InClass(const uint16_t* list, wchar_t unit) {
+    const uint16_t u = static_cast<uint16_t>(unit);
+    for (const uint16_t* p = list; *p;) {
+        if (p[0] == kRangeOpen1 && p[1] == kRangeOpen2) {
+            if (u >= p[2] && u <= p[3]) return true;
+            p += 6;
+        } else {
+            if (*p == u) return true;
+            ++p;
+        }
+    }
+    return false;
+}
+
+int RegExp::SpanInClass(const wchar_t* text, const uint16_t* list) {
+    int n = 0;
+    while (text[n] && InClass(list, text[n])) ++n;
+    return n;
+}
+
+int RegExp::SpanNotInClass(const wchar_t* text, const uint16_t* list) {
+    int n = 0;
+    while (text[n] && !InClass(list, text[n])) ++n;
+    return n;
+}
