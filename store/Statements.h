@@ -1,0 +1,75 @@
+#pragma once
+// Every statement the program runs on a data file, under the id the dialogs use.
+// The volume's table is named by the volume name, which the user chose: it is
+// always written as a quoted identifier. Text values are never part of the
+// statement: the "?" parameters are bound (DbConnection::BindText, BindBuffer),
+// in the order given beside each statement. Only numbers the program computes
+// are formatted in.
+
+#include "foundation/String.h"
+
+namespace DataFileSql {
+
+// A name as an SQL identifier: in double quotes, every double quote doubled.
+String QuoteIdentifier(const wchar_t* name);
+
+// New data file.
+String F1();                                  // 原系表
+String F2();                                  // ZPBOOK
+String F3();                                  // CONFIG
+String F4(int laopuMode, int sushiMode);      // ?1 userinfo
+
+// Listing data files and volumes.
+String S1();                                  // count; ?1 owner string (QueryIntWithText)
+String S2();                                  // bookid, bookname
+
+// Volumes.
+String V2();                                  // ?1 bookname
+String V3(const wchar_t* volume);             // the volume's table
+String V4(unsigned bookId);
+String R1(unsigned bookId);                   // ?1 new bookname
+String R2(const wchar_t* newVolume, const wchar_t* oldVolume);
+String R3(const wchar_t* oldVolume);
+
+// Lineages.
+String L1(int startGeneration, unsigned bookId);  // ?1 世系名称, ?2 世说
+
+// Tree-entry dialog.
+String T1(unsigned bookId);
+String T2(const wchar_t* volume);
+String T3(const wchar_t* volume);             // ID, PUWEN, 父辈, 卷系, 世数
+String T4(unsigned lineageId);
+String T5(unsigned bookId);
+String T6(const wchar_t* volume, int id);
+
+// Adding a person. A1: ?1 PUWEN ?2 相片1 ?3 相片2 ?4 说明 ?5 房系 ?6 支下 ?7 侧边.
+String A1(const wchar_t* volume, int lineage, int parent, unsigned generation);
+String A2(unsigned lineageId);
+// A3: ?1 PUWEN ?2 相片1 ?3 相片2 ?4 说明 ?5 前辈 ?6 房系 ?7 支下 ?8 侧边.
+String A3(const wchar_t* volume, int lineage, int predecessorGeneration, int ownGeneration);
+
+// Simple-entry dialog.
+String S3(const wchar_t* volume);             // ID, PUWEN of the last 3 records
+String S4(unsigned bookId);
+String S5(const wchar_t* volume);             // ID, PUWEN
+String L3(unsigned bookId);
+
+// Editing. E1: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 房系 ?6 支下 ?7 侧边; E2 the same.
+String E1(const wchar_t* volume, int id, int lineage);
+String E2(const wchar_t* volume, int id, int lineage, unsigned generation);
+String E3(const wchar_t* volume, int id);     // PUWEN, 说明, 相片1, 相片2, 房系, 支下, 侧边, 卷系
+// E4: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 前辈 ?6 房系 ?7 支下 ?8 侧边.
+String E4(const wchar_t* volume, int id, int lineage, int predecessorGeneration, int ownGeneration);
+// PUWEN, 说明, 相片1, 相片2, 世1, 前辈, 世2, 房系, 支下, 侧边, 卷系
+String E5(const wchar_t* volume, int id);
+
+// Generations, lineages, deletion and moves.
+String U1(const wchar_t* volume, int id, unsigned generation);
+String U2(const wchar_t* volume, int id, int lineage, unsigned generation);
+String D1(const wchar_t* volume, int id);
+String M1(const wchar_t* volume);
+String M2(const wchar_t* volume, int offset);
+String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation);
+String M4(const wchar_t* volume, int oldId, int newId, int parent, int generation);
+
+}  // namespace DataFileSql
