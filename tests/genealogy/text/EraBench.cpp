@@ -107,7 +107,7 @@ std::vector<String> UnknownEraPhrases() {
 
 }  // namespace
 
-int main() {
+int RunEraBench() {
     double start = Now();
     EraCalendar::ParseDatePhrase(L"康熙元年", nullptr);
     std::printf("first conversion (compiles the %d era rows): %.2f ms\n", EraSearchedRows,

@@ -1,0 +1,83 @@
+#pragma once
+// The parser of one person's genealogy text (谱文): 谱名, then the father's
+// name and the relation (李四长子), then name keywords (字, 号 ...), heir
+// clauses (立胞兄某甲之子某乙为嗣), child groups (生子二/甲/乙/) and free text.
+// It fills a ParsedEntry or stops at the first fault with one ParseErrorCode.
+//
+// Make one EntryParser per parse and give Parse a copy of the user's text:
+// the parse rewrites the text it is given. The operations the live checker
+// calls on its own (FindNameKeyword, ParseChildList, ParseHeirLists) are
+// static and report through an error variable of the caller.
+//
+// Compiled patterns are kept per thread, so a parse compiles nothing after
+// the first one on its thread.
+
+#include "foundation/String.h"
+#include "genealogy/text/ParsedEntry.h"
+
+class RegExp;
+class StringList;
+
+class EntryParser {
+public:
+    EntryParser() : code(0) {}
+
+    // The ParseErrorCode of the last failure, 0 when there is none.
+    int code;
+
+    // Mode 0: the text must name the father and the relation. Any other mode:
+    // a predecessor is known and only 谱名 is required.
+    bool Parse(String& text, ParsedEntry& record, int mode);
+
+    // The warning text of the current code, null when there is none; the
+    // entry dialogs show it in the application's message box.
+    const wchar_t* ErrorText() const { return ParseErrorText(code); }
+
+    // Position of the earliest kinship keyword and its row in
+    // KinshipKeywordTable; -1 (row -1) when there is none.
+    static int FindKinshipKeyword(const String& text, int& row);
+    // At most one each of "，", "。", "；", "：", "、", in this order.
+    static void StripLeadingPunctuation(String& text);
+    static void StripTrailingPunctuation(String& text);
+    // 德G reads 德公 and 德Z reads 德祖: the book's shorthand for ancestors.
+    static String ExpandAncestorSuffix(const String& name);
+
+    // Start of the earliest name keyword or boundary at or after start, with
+    // its NameKeywordTable row and code and the end of its match; -1 (row and
+    // code -1) when there is none. A match right after a backslash is escaped.
+    static int FindNameKeyword(const String& text, int& row, unsigned& code, int start, int& end);
+    bool ParseNameKeywords(String& text, ParsedEntry& record);
+    bool StoreKeywordValue(const String& value, ParsedEntry& record, int row, unsigned keywordCode);
+    bool StoreSingleField(String& field, const String& value, int emptyCode, int twiceCode);
+
+    bool ParseHeirAndChildren(String& text, ParsedEntry& record);
+    // Reads the heirs of the heir clause [start, end) of text (the match of
+    // HeirClausePattern) into their lists and puts markers in their place.
+    // Returns where the search for the next clause resumes (the clause end
+    // after the text changed), or -1 with error set.
+    static int ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error);
+    static void StripRelativeWords(String& text);
+    // Replaces each word that begins in [from, limit) by token; limit follows
+    // the text as it changes.
+    static void ReplaceWordBefore(String& text, int from, int& limit, const wchar_t* word,
+                                  const wchar_t* token);
+    // Reads the child list at start (二/甲/乙/) into list. Returns the units it
+    // spans, or with error set: -1 no count, -2 bad slashes or count, -3 an
+    // empty name, -4 a name too long.
+    static int ParseChildList(const String& text, int start, bool daughters, String& list,
+                              int& error);
+    bool TakeChildList(String& text, const wchar_t* keyword, int keywordLength, String& field,
+                       const wchar_t* token, int tokenLength, int secondListCode);
+    // True when no two children (sons, heirs and daughters) share a name.
+    static bool CheckChildNames(const ParsedEntry& record);
+    static void CollectChildNames(const String& list, StringList& names, RegExp& notePattern,
+                                  bool daughters);
+    static bool IsSeeTableText(const String& text);
+
+private:
+    bool Fail(int error)
+    {
+        code = error;
+        return false;
+    }
+};

@@ -1,0 +1,10 @@
+#include "genealogy/text/ParsedEntry.h"
+
+ParsedEntry::ParsedEntry() : kinshipCode(-1), seeTable(0)
+{
+}
+
+void ParsedEntry::Reset()
+{
+    *this = ParsedEntry();
+}
