@@ -12,7 +12,6 @@
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/ParsePatterns.h"
 #include "genealogy/text/ParseTables.h"
-#include "foundation/StringPrint.h"
 #include "genealogy/text/EntryDescribe.h"
 #include "support/TestSupport.h"
 
@@ -131,17 +130,17 @@ TEST(EntryParserHead, PunctuationHelpers)
 {
     String text = L"，，甲";
     EntryParser::StripLeadingPunctuation(text);
-    EXPECT_EQ(String(L"，甲"), text);
+    EXPECT_EQ(Utf8(L"，甲"), Utf8(text));
     text = L"，。；：、甲，。；：、";
     EntryParser::StripLeadingPunctuation(text);
-    EXPECT_EQ(String(L"甲，。；：、"), text);
+    EXPECT_EQ(Utf8(L"甲，。；：、"), Utf8(text));
     EntryParser::StripTrailingPunctuation(text);
     // Each mark is looked for once, in the order ， 。 ； ： 、, so at the end
     // of this text only the final 、 goes.
-    EXPECT_EQ(String(L"甲，。；："), text);
+    EXPECT_EQ(Utf8(L"甲，。；："), Utf8(text));
     text = L"甲、：；。，";
     EntryParser::StripTrailingPunctuation(text);
-    EXPECT_EQ(String(L"甲"), text);
+    EXPECT_EQ(Utf8(L"甲"), Utf8(text));
     text = L"。";
     EntryParser::StripLeadingPunctuation(text);
     EXPECT_TRUE(text.IsEmpty());
@@ -149,10 +148,10 @@ TEST(EntryParserHead, PunctuationHelpers)
 
 TEST(EntryParserHead, AncestorSuffix)
 {
-    EXPECT_EQ(String(L"德公"), EntryParser::ExpandAncestorSuffix(L"德G"));
-    EXPECT_EQ(String(L"德祖"), EntryParser::ExpandAncestorSuffix(L"德Z"));
-    EXPECT_EQ(String(L"德g"), EntryParser::ExpandAncestorSuffix(L"德g"));
-    EXPECT_EQ(String(L""), EntryParser::ExpandAncestorSuffix(L""));
+    EXPECT_EQ(Utf8(L"德公"), Utf8(EntryParser::ExpandAncestorSuffix(L"德G")));
+    EXPECT_EQ(Utf8(L"德祖"), Utf8(EntryParser::ExpandAncestorSuffix(L"德Z")));
+    EXPECT_EQ(Utf8(L"德g"), Utf8(EntryParser::ExpandAncestorSuffix(L"德g")));
+    EXPECT_EQ(Utf8(L""), Utf8(EntryParser::ExpandAncestorSuffix(L"")));
 }
 
 // ---------------------------------------------------------------- name keywords
@@ -348,9 +347,9 @@ TEST(EntryParserChildren, ParseChildListReportsThroughItsVariable)
         EXPECT_EQ(c.result, EntryParser::ParseChildList(text, 0, c.daughters, list, error));
         EXPECT_EQ(c.error, error);
         if (c.list) {
-            EXPECT_EQ(String(c.list), list);
+            EXPECT_EQ(Utf8(c.list), Utf8(list));
         }
-        EXPECT_EQ(String(c.text), text);
+        EXPECT_EQ(Utf8(c.text), Utf8(text));
     }
 }
 
@@ -425,8 +424,8 @@ TEST(EntryParserHeirs, ParseHeirListsReportsThroughItsVariable)
     error = 0;
     EXPECT_EQ(6, EntryParser::ParseHeirLists(text, 0, 5, record, error));
     EXPECT_EQ(0, error);
-    EXPECT_EQ(String(L"立#1#为嗣，配王氏"), text);
-    EXPECT_EQ(String(L"/某乙/"), record.heirSi);
+    EXPECT_EQ(Utf8(L"立#1#为嗣，配王氏"), Utf8(text));
+    EXPECT_EQ(Utf8(L"/某乙/"), Utf8(record.heirSi));
 }
 
 TEST(EntryParserHeirs, RelativeWords)
@@ -449,7 +448,7 @@ TEST(EntryParserHeirs, RelativeWords)
     for (const Case& c : cases) {
         String text = c.clause;
         EntryParser::StripRelativeWords(text);
-        EXPECT_EQ(String(c.stripped), text) << Utf8(c.clause);
+        EXPECT_EQ(Utf8(c.stripped), Utf8(text)) << Utf8(c.clause);
     }
 }
 
@@ -458,13 +457,13 @@ TEST(EntryParserHeirs, ReplaceWordBeforeFollowsTheText)
     String text = L"螟蛉子螟蛉子甲螟蛉子";
     int limit = 7;
     EntryParser::ReplaceWordBefore(text, 0, limit, L"螟蛉子", L"MZ");
-    EXPECT_EQ(String(L"MZMZ甲螟蛉子"), text);
+    EXPECT_EQ(Utf8(L"MZMZ甲螟蛉子"), Utf8(text));
     EXPECT_EQ(5, limit);
     // A word that begins before the limit is replaced even when it runs past.
     text = L"为嗣孙";
     limit = 2;
     EntryParser::ReplaceWordBefore(text, 0, limit, L"嗣孙", L"CS");
-    EXPECT_EQ(String(L"为CS"), text);
+    EXPECT_EQ(Utf8(L"为CS"), Utf8(text));
 }
 
 // The scan before the heir-clause search must never change what the search
