@@ -160,7 +160,8 @@ namespace {
 enum class FileKind { Database, Journal, SuperJournal };
 enum class KeyState { Awaiting, Plain, Keyed };
 
-struct alignas(16) CodecFile {
+// SQLite allocates file objects with 8-byte alignment; the win32 file follows it.
+struct CodecFile {
     sqlite3_file base;
     sqlite3_file* real;     // the "win32" file, allocated right behind this struct
     FileKind kind;
@@ -174,6 +175,7 @@ struct alignas(16) CodecFile {
     uint32_t plainSum;
     uint32_t cipherSum;
 };
+static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
 
 KeyState StateOf(const CodecFile* f) {
     if (f->kind == FileKind::Database) return f->state;
