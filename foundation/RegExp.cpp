@@ -109,6 +109,8 @@ RegExp::RegExp(const wchar_t* pattern)
       mustLength_(0),
       hasStartUnits_(false),
       startUnits_(),
+      anyRepeats_(),
+      anyRepeatCount_(0),
       program_(nullptr),
       parse_(nullptr),
       emit_(0),
@@ -130,6 +132,7 @@ void RegExp::Free() {
     mustLength_ = 0;
     hasStartUnits_ = false;
     std::memset(startUnits_, 0, sizeof(startUnits_));
+    anyRepeatCount_ = 0;
 }
 
 bool RegExp::Fail() {
@@ -182,7 +185,29 @@ bool RegExp::Compile(const wchar_t* pattern) {
         hasStartUnits_ = AddStartUnits(program_, 0);
         if (!hasStartUnits_) std::memset(startUnits_, 0, sizeof(startUnits_));
     }
+    FindAnyRepeats();
     return true;
+}
+
+// Notes the repetitions of "." in the program, walking its nodes in order.
+void RegExp::FindAnyRepeats() {
+    anyRepeatCount_ = 0;
+    for (int at = 0; at < programSize_;) {
+        const uint16_t op = program_[at];
+        if ((op == STAR || op == PLUS) && program_[at + kNodeSize] == ANY && anyRepeatCount_ < kMaxAnyRepeats)
+            anyRepeats_[anyRepeatCount_++] = {program_ + at, nullptr};
+        at += kNodeSize;
+        if (op == EXACTLY || op == ANYOF || op == ANYBUT) {
+            while (program_[at]) ++at;
+            ++at;
+        }
+    }
+}
+
+RegExp::AnyRepeat* RegExp::FindAnyRepeat(const uint16_t* node) {
+    for (int i = 0; i < anyRepeatCount_; ++i)
+        if (anyRepeats_[i].node == node) return &anyRepeats_[i];
+    return nullptr;
 }
 
 // Collects the units with which a match of the chain from `node` can begin.
@@ -574,6 +599,7 @@ bool RegExp::SearchIn(const wchar_t* text, size_t length, int start) {
     text_ = text;
     textEnd_ = text + length;
     searchStart_ = text + start;
+    for (int i = 0; i < anyRepeatCount_; ++i) anyRepeats_[i].failedFrom = nullptr;
     if (must_ && !ContainsLiteral(searchStart_, textEnd_, must_, mustLength_)) return false;
 
     const wchar_t* at = searchStart_;
@@ -710,7 +736,12 @@ bool RegExp::Match(const uint16_t* node) {
 bool RegExp::MatchRepeat(const uint16_t* node, const uint16_t* next) {
     const uint16_t* operand = node + kNodeSize;
     const int minimum = node[0] == STAR ? 0 : 1;
+    AnyRepeat* anyRepeat = nullptr;
     if (operand[0] == ANY) {
+        // Whether the rest matches depends only on where it starts (within
+        // one search), so a failure from an earlier position covers this one.
+        anyRepeat = FindAnyRepeat(node);
+        if (anyRepeat && anyRepeat->failedFrom && input_ >= anyRepeat->failedFrom) return false;
         if (!wildStart_) wildStart_ = input_;
         wildcardPending_ = true;
     }
@@ -734,6 +765,7 @@ bool RegExp::MatchRepeat(const uint16_t* node, const uint16_t* next) {
         wildcardPending_ = saved.pending;
         if (Match(next)) return true;
     }
+    if (anyRepeat && (!anyRepeat->failedFrom || from < anyRepeat->failedFrom)) anyRepeat->failedFrom = from;
     return false;
 }
 

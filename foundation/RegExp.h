@@ -50,6 +50,13 @@ public:
 
 private:
     struct Choice;  // wildcard state saved at a choice point
+    // A ".*" or ".+" tries every count up to the end of the text, so once it
+    // has failed from one position it fails from every later one as well.
+    struct AnyRepeat {
+        const uint16_t* node;
+        const wchar_t* failedFrom;  // null until it fails in this search
+    };
+    static const int kMaxAnyRepeats = 8;
 
     int ParseExpression(bool paren, int* flags);
     int ParseBranch(int* flags);
@@ -70,6 +77,8 @@ private:
     bool Match(const uint16_t* node);
     bool MatchRepeat(const uint16_t* node, const uint16_t* next);
     int Repeat(const uint16_t* node) const;
+    void FindAnyRepeats();
+    AnyRepeat* FindAnyRepeat(const uint16_t* node);
     bool AddStartUnits(const uint16_t* node, int depth);
     void AddStartUnit(uint16_t unit);
     void AddStartClass(const uint16_t* list);
@@ -101,6 +110,8 @@ private:
     // match begins with a unit of a literal or a class.
     bool hasStartUnits_;
     uint32_t startUnits_[8];
+    AnyRepeat anyRepeats_[kMaxAnyRepeats];
+    int anyRepeatCount_;
 
     uint16_t* program_;
 

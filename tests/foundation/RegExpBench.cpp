@@ -110,6 +110,22 @@ int main() {
         } while (elapsed < 0.3);
         std::printf("%s over a wchar_t text: %.1f us/walk\n", kBenches[3].name, elapsed / walks * 1e6);
     }
+    // The heir clause's worst case: many openers and no clause end after them.
+    {
+        RegExp re(kBenches[5].pattern);
+        std::wstring openers = L"以甲兼祧";
+        while (openers.size() < 2000) openers += L"立某";
+        const String hopeless(openers.c_str());
+        long searches = 0;
+        double elapsed = 0;
+        QueryPerformanceCounter(&from);
+        do {
+            for (int i = 0; i < 20; ++i, ++searches) re.Search(hopeless, 4);
+            QueryPerformanceCounter(&to);
+            elapsed = Seconds(from, to, frequency);
+        } while (elapsed < 0.3);
+        std::printf("heir clause, 998 openers and no clause end: %.1f us/search\n", elapsed / searches * 1e6);
+    }
     // The relative words are stripped from a short clause, not a whole text.
     {
         RegExp re(kBenches[8].pattern);

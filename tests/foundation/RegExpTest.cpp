@@ -124,6 +124,13 @@ const SearchCase kSearchCases[] = {
     {kHeirClause, L"生子一/甲/，以胞弟乙之次子丙兼祧", 0, true, 7, 17, 8, 15},
     {kHeirClause, L"立，某乙为嗣", 0, true, 0, 6, 1, 4},
     {kHeirClause, L"立某乙", 0, false, -1, -1, -1, -1},
+    {kHeirClause, L"以甲兼祧立某以乙立丙抱丁立", 0, true, 0, 4, 1, 2},
+    {kHeirClause, L"以甲兼祧立某以乙立丙抱丁立", 1, false, -1, -1, -1, -1},
+    {kHeirClause, L"立某立某乙为嗣", 2, true, 2, 7, 3, 5},
+    {L"(a.*b)*c", L"axbaybc", 0, true, 0, 7, 1, 5},
+    {L"(a.*b)*c", L"axbaybd", 0, false, -1, -1, -1, -1},
+    {L"[ab].*x", L"abababx", 0, true, 0, 7, 1, 6},
+    {L"[ab].*x.*y", L"abxbxy", 0, true, 0, 6, 1, 5},
     {kBoundary, L"字子明，号东山", 0, true, 3, 4, -1, -1},
     {kBoundary, L"子明\u3000号", 0, true, 2, 3, -1, -1},
     {kBoundary, L"葬某山生卒不详", 0, true, 3, 5, -1, -1},
@@ -265,6 +272,22 @@ TEST(RegExp, SearchesManyTimesWithOneProgram) {
         from = re.matchEnd;
     }
     EXPECT_FALSE(re.Search(text, from));
+}
+
+TEST(RegExp, OpenersWithoutAnyClauseEndAfterThem) {
+    // Many openers behind the only heir suffix of a long text.
+    std::wstring text = L"以甲兼祧";
+    for (int i = 0; i < 1500; ++i) text += L"立某";
+    RegExp re(kHeirClause);
+    ASSERT_TRUE(re.Search(text.c_str(), 0));
+    EXPECT_EQ(re.matchEnd, 4);
+    EXPECT_FALSE(re.Search(text.c_str(), 4));
+    text += L"为嗣";
+    ASSERT_TRUE(re.Search(text.c_str(), 4));
+    EXPECT_EQ(re.matchStart, 4);
+    EXPECT_EQ(re.matchEnd, static_cast<int>(text.size()));
+    EXPECT_EQ(re.wildcardStart, 5);
+    EXPECT_EQ(re.wildcardEnd, static_cast<int>(text.size()) - 2);
 }
 
 TEST(RegExp, LongRepetitionsOverALongText) {
