@@ -27,8 +27,9 @@ public:
     // searched text; -1 when unset (after a compile, or when a search fails).
     // The spans are half-open: [matchStart, matchEnd).
     int wildcardStart;  // first unit that a "." of the match covered
-    int wildcardEnd;    // one past the last unit that a "." covered; both stay
-                        // -1 when no "." took part in the match
+    int wildcardEnd;    // one past the last unit that a "." covered. Both stay -1
+                        // when no "." took part in the match; a ".*" that took
+                        // nothing leaves an empty span where it stood.
     int matchStart;     // first unit of the match
     int matchEnd;       // one past the last unit of the match
 
