@@ -38,11 +38,13 @@ static_assert(ItemSize(64) == 144 && ItemSize(128) == 272 && ItemSize(256) == 52
 
 alignas(FixedAlloc) unsigned char poolStorage[4][sizeof(FixedAlloc)];
 bool poolsMade;
+bool poolsDestroyed;
 
 void DestroyPools() {
     FixedAlloc* pools = reinterpret_cast<FixedAlloc*>(poolStorage);
     for (int i = 3; i >= 0; --i) pools[i].~FixedAlloc();
     poolsMade = false;
+    poolsDestroyed = true;
 }
 
 FixedAlloc* Pools() {
@@ -52,7 +54,9 @@ FixedAlloc* Pools() {
         new (poolStorage[2]) FixedAlloc(ItemSize(256), kItemsPerBlock);
         new (poolStorage[3]) FixedAlloc(ItemSize(512), kItemsPerBlock);
         poolsMade = true;
-        atexit(DestroyPools);
+        // A String made after the teardown (by another thread still running
+        // at exit) gets pools again; they go with the process.
+        if (!poolsDestroyed) atexit(DestroyPools);
     }
     return reinterpret_cast<FixedAlloc*>(poolStorage);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <cstdarg>
+#include <type_traits>
 
 struct StringData {
     long refs;      // -1 only for the shared empty representation
@@ -105,6 +106,12 @@ public:
     // Formatting, with the Microsoft conversions ("%s" is UTF-16, "%S" ANSI)
     const String& Format(const wchar_t* format, ...);
     void FormatV(const wchar_t* format, va_list args);
+    // g++ passes a String given to "..." as a pointer to a copy, which "%s"
+    // would print as garbage: with arguments, Format goes through this
+    // template, which hands a String over as its text and refuses other
+    // objects that cannot pass through an argument list.
+    template <typename... Args>
+    const String& Format(const wchar_t* format, const Args&... args);
 
 protected:
     void AllocBuffer(int n);
@@ -119,9 +126,26 @@ protected:
     void ConcatInPlace(int n, const wchar_t* text);
 
 private:
+    const String& FormatArgs(const wchar_t* format, ...);
+
     wchar_t* data_;   // the characters; the header stands just before them
 };
 static_assert(sizeof(String) == sizeof(void*), "a String is exactly one pointer");
+
+namespace string_format {
+template <typename T>
+const T& Arg(const T& value) {
+    static_assert(std::is_trivially_copyable<T>::value,
+                  "only numbers, pointers and Strings can be format arguments");
+    return value;
+}
+inline const wchar_t* Arg(const String& text) { return text.c_str(); }
+}  // namespace string_format
+
+template <typename... Args>
+const String& String::Format(const wchar_t* format, const Args&... args) {
+    return FormatArgs(format, string_format::Arg(args)...);
+}
 
 // Free functions of the conversions
 int AnsiToWide(wchar_t* out, int outSize, const char* text, int count);

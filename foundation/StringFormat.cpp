@@ -202,6 +202,14 @@ const String& String::Format(const wchar_t* format, ...) {
     return *this;
 }
 
+const String& String::FormatArgs(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormatV(format, args);
+    va_end(args);
+    return *this;
+}
+
 void String::FormatV(const wchar_t* format, va_list args) {
     if (!format || !*format) {
         Empty();

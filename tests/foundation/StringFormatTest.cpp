@@ -125,6 +125,16 @@ TEST(StringFormat, OwnTextMayBeAnArgumentOrTheFormat) {
     EXPECT_TRUE(copy.IsEmpty());
 }
 
+TEST(StringFormat, StringArgumentsPassTheirText) {
+    String a(L"宗");
+    String b(L"谱");
+    String s;
+    s.Format(L"%s%s|%s|%d", a, a + b, static_cast<const wchar_t*>(b), 3);
+    EXPECT_EQ(s, L"宗宗谱|谱|3");
+    s.Format(L"%s", s);
+    EXPECT_EQ(s, L"宗宗谱|谱|3");
+}
+
 TEST(StringFormat, PointersPrintAllTheirDigits) {
     String s;
     s.Format(L"%p", reinterpret_cast<void*>(0x1234));
