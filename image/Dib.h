@@ -80,9 +80,6 @@ public:
     // The stored form of a photo: baseline JFIF.
     int EncodeJpeg(ByteBuffer& buffer, int quality) const;
 
-    int BitCount() const { return info && !isMetafile ? info->biBitCount : 0; }
-    bool IsPaletteImage() const { return bits && info->biClrUsed != 0; }
-
     int isMetafile;
     unsigned stride;
     unsigned metafileSize;

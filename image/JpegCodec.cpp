@@ -351,10 +351,45 @@ int Encode(File* stream, const Dib& image, int quality) {
 
 }  // namespace JpegCodec
 
+namespace {
+
+// A MemoryFile grows its block to exactly the bytes written so far. Written
+// 4 KB at a time that is quadratic, and under Wine every growth of a large
+// block moves it to fresh pages: a photo's JPEG took seconds. This stream
+// keeps room ahead, doubling, and hands over its block like any MemoryFile.
+class JpegOutputStream : public MemoryFile {
+public:
+    JpegOutputStream() { CreateEmpty(); }
+
+    int Write(const void* buffer, unsigned n) override {
+        if (n == 0) return 0;
+        if (mode != 0) return -1;
+        const unsigned long long end = static_cast<unsigned long long>(position) + n;
+        if (end > 0xFFFFFFFFull) return -1;
+        if (end > capacity_) {
+            unsigned long long want = capacity_ ? capacity_ * 2 : 65536;
+            if (want < end) want = end;
+            if (want > 0xFFFFFFFFull) want = 0xFFFFFFFFull;
+            void* grown = realloc(data, static_cast<size_t>(want));
+            if (!grown) return -1;
+            data = static_cast<BYTE*>(grown);
+            capacity_ = want;
+        }
+        memcpy(data + position, buffer, n);
+        position = static_cast<unsigned>(end);
+        if (position > size) size = position;
+        return static_cast<int>(n);
+    }
+
+private:
+    unsigned long long capacity_ = 0;
+};
+
+}  // namespace
+
 int Dib::EncodeJpeg(ByteBuffer& buffer, int quality) const {
     if (isMetafile || !bits) return 0;
-    MemoryFile stream;
-    stream.CreateEmpty();
+    JpegOutputStream stream;
     const int result = JpegCodec::Encode(&stream, *this, quality);
     const unsigned size = stream.Size();
     void* block = stream.Detach();

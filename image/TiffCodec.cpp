@@ -348,7 +348,7 @@ int DecodeOwn(TIFF* tif, const Fields& f, Dib& image) {
             if (f.samples == 1) {
                 if (wide) {
                     TiffCodec::ExpandPaletteBits(stored, source, f.width, f.bits, wideTable.get());
-                } else if (sourceBits == imageBits || (sixteen && imageBits == 8)) {
+                } else if (sourceBits == imageBits) {
                     memcpy(stored, source, sourceBytes < image.stride ? sourceBytes : image.stride);
                 } else {
                     TiffCodec::UnpackSamples(stored, source, f.width, sourceBits);

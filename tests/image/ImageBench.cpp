@@ -8,11 +8,14 @@
 
 #include <windows.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -126,29 +129,114 @@ Bytes MakeRgbPng(int w, int h, const Bytes& rgb) {
     return out;
 }
 
-// libpng's own reader (its simplified interface) into blue, green, red rows.
-bool LibpngRead(const Bytes& file, Bytes& out) {
+// libpng's own reader (its simplified interface) into a fresh block of blue,
+// green, red rows, as a decode into a new image has.
+bool LibpngRead(const Bytes& file) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
     image.format = PNG_FORMAT_BGR;
-    out.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+    void* out = malloc(PNG_IMAGE_SIZE(image));
+    const bool ok = out && png_image_finish_read(&image, nullptr, out, 0, nullptr) != 0;
     png_image_free(&image);
+    free(out);
     return ok;
 }
 
-// libtiff's own RGBA reader, the core of tiff2rgba, on the file in memory.
-bool LibtiffRead(const std::wstring& path, std::vector<uint32_t>& raster) {
+// libtiff's own RGBA reader, the core of tiff2rgba, into a fresh raster.
+bool LibtiffRead(const std::wstring& path) {
     TIFF* tif = TIFFOpenW(path.c_str(), "r");
     if (!tif) return false;
     uint32_t w = 0, h = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    raster.resize(static_cast<size_t>(w) * h);
-    const bool ok = TIFFReadRGBAImage(tif, w, h, raster.data(), 1) != 0;
+    uint32_t* raster = static_cast<uint32_t*>(malloc(static_cast<size_t>(w) * h * 4));
+    const bool ok = raster && TIFFReadRGBAImage(tif, w, h, raster, 1) != 0;
+    free(raster);
     TIFFClose(tif);
     return ok;
+}
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+
+// libjpeg's API called as directly as it can be: the file decoded into a
+// fresh bottom-up block of blue, green, red rows, the layout of a Dib.
+bool LibjpegDecode(const Bytes& file) {
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = JpegErrorExit;
+    BYTE* volatile image = nullptr;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        free(image);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = (cinfo.output_width * 3 + 3) & ~size_t(3);
+    image = static_cast<BYTE*>(calloc(stride, cinfo.output_height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image + stride * (cinfo.output_height - 1 - cinfo.output_scanline);
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    free(image);
+    return true;
+}
+
+// And the rows of an image encoded into libjpeg's own memory destination.
+bool LibjpegEncode(const Dib& source) {
+    jpeg_compress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = JpegErrorExit;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        free(out);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = source.Width();
+    cinfo.image_height = source.Height();
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = source.RowPointer(source.Height() - 1 - static_cast<int>(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    free(out);
+    return true;
+}
+
+struct Baseline {
+    const char* name;
+    double seconds;  // not positive: not run
+};
+
+void Report(const char* what, const char* size, double ours, std::initializer_list<Baseline> baselines) {
+    printf("  %-11s %-6s ours %7.1f ms", what, size, ours * 1000);
+    for (const Baseline& b : baselines) {
+        if (b.seconds > 0) printf(" | %s %7.1f ms (%.2f)", b.name, b.seconds * 1000, ours / b.seconds);
+        else printf(" | %s not run", b.name);
+    }
+    printf("\n");
 }
 
 struct Size {
@@ -157,16 +245,12 @@ struct Size {
 };
 const Size kSizes[] = {{"1 MP", 1152, 864}, {"6 MP", 3000, 2000}, {"24 MP", 6000, 4000}};
 
-int RunsFor(int width) { return width > 4000 ? 3 : 5; }
+int RunsFor(int width) { return width > 4000 ? 3 : width > 2000 ? 5 : 9; }
 
-void PrintRatio(const char* what, const char* size, double ours, double theirs, const char* tool) {
-    if (theirs > 0) {
-        printf("  %-22s %-6s ours %8.1f ms   %-16s %8.1f ms   ratio %.2f\n", what, size, ours * 1000, tool,
-               theirs * 1000, ours / theirs);
-    } else {
-        printf("  %-22s %-6s ours %8.1f ms   (%s not run)\n", what, size, ours * 1000, tool);
-    }
-}
+// Process start-up under Wine varies by tens of milliseconds: the tools get
+// more runs, and their start-up more still.
+const int kToolRuns = 9;
+const int kStartRuns = 15;
 
 }  // namespace
 
@@ -200,16 +284,30 @@ int main(int argc, char** argv) {
         fixtures::WriteFileBytes(tinyTiff, fixtures::MakeTiff(t));
     }
     const std::wstring outTiff = tmp + L"-out.tif";
-    double djpegStart = -1, cjpegStart = -1, tiffStart = -1;
+    double djpegStart = -1, djpegBmpStart = -1, cjpegStart = -1, tiffStart = -1;
     if (haveJpegTools) {
-        djpegStart = RunBest(5, Quote(djpeg) + L" -outfile NUL " + Quote(tinyJpeg));
-        cjpegStart = RunBest(5, Quote(cjpeg) + L" -quality 75 -outfile NUL " + Quote(tinyPpm));
+        djpegStart = RunBest(kStartRuns, Quote(djpeg) + L" -outfile NUL " + Quote(tinyJpeg));
+        djpegBmpStart = RunBest(kStartRuns, Quote(djpeg) + L" -bmp -outfile NUL " + Quote(tinyJpeg));
+        cjpegStart = RunBest(kStartRuns, Quote(cjpeg) + L" -quality 75 -outfile NUL " + Quote(tinyPpm));
     }
-    if (haveTiffTool) tiffStart = RunBest(5, Quote(tiff2rgba) + L" -c none " + Quote(tinyTiff) + L" " + Quote(outTiff));
-    printf("Tool start-up (subtracted): djpeg %.1f ms, cjpeg %.1f ms, tiff2rgba %.1f ms\n\n", djpegStart * 1000,
-           cjpegStart * 1000, tiffStart * 1000);
-
-    printf("JPEG (libjpeg-turbo %s; quality 75, 4:2:0; tools write to NUL)\n", "2.1.5");
+    if (haveTiffTool) tiffStart = RunBest(kStartRuns, Quote(tiff2rgba) + L" -c none " + Quote(tinyTiff) + L" " + Quote(outTiff));
+    printf("Tool start-up (subtracted): djpeg %.1f ms, djpeg -bmp %.1f ms, cjpeg %.1f ms, tiff2rgba %.1f ms\n",
+           djpegStart * 1000, djpegBmpStart * 1000, cjpegStart * 1000, tiffStart * 1000);
+    // A decoded picture lives in memory the process has never touched; on some
+    // machines the first touch of each page costs more than the decoding.
+    for (const Size& size : kSizes) {
+        const size_t bytes = static_cast<size_t>(size.width) * size.height * 3;
+        const double touch = Best(3, [&] {
+            void* block = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+            memset(block, 1, bytes);
+            VirtualFree(block, 0, MEM_RELEASE);
+        });
+        printf("First touch of a fresh %s 24-bit picture's memory (%zu MB): %.1f ms\n", size.name, bytes >> 20,
+               touch * 1000);
+    }
+    printf("\nJPEG (libjpeg-turbo 2.1.5; quality 75, 4:2:0; tools write to NUL; ratio = ours / theirs).\n"
+           "libjpeg API: the same library called directly in this process, into or from the same memory.\n"
+           "djpeg -bmp holds the whole picture in memory bottom-up, as a Dib does; plain djpeg streams rows.\n");
     for (const Size& size : kSizes) {
         const Bytes rgb = fixtures::PhotoPixels(size.width, size.height, 42);
         fixtures::JpegSpec spec;
@@ -226,20 +324,26 @@ int main(int argc, char** argv) {
 
         Dib decoded;
         const double ourDecode = Best(runs, [&] { decoded.LoadFromMemory(jpeg.data(), static_cast<unsigned>(jpeg.size())); });
+        decoded.Clear();
+        const double apiDecode = Best(runs, [&] { LibjpegDecode(jpeg); });
         Dib source;
         FillDib(source, size.width, size.height, rgb, 24);
         ByteBuffer encoded;
         const double ourEncode = Best(runs, [&] { source.EncodeJpeg(encoded, 75); });
-        double theirDecode = -1, theirEncode = -1;
+        const double apiEncode = Best(runs, [&] { LibjpegEncode(source); });
+        double toolDecode = -1, toolDecodeBmp = -1, toolEncode = -1;
         if (haveJpegTools) {
-            const double d = RunBest(runs, Quote(djpeg) + L" -outfile NUL " + Quote(jpegPath));
-            const double c = RunBest(runs, Quote(cjpeg) + L" -quality 75 -outfile NUL " + Quote(ppmPath));
-            if (d > 0) theirDecode = d - djpegStart;
-            if (c > 0) theirEncode = c - cjpegStart;
+            const double d = RunBest(kToolRuns, Quote(djpeg) + L" -outfile NUL " + Quote(jpegPath));
+            const double b = RunBest(kToolRuns, Quote(djpeg) + L" -bmp -outfile NUL " + Quote(jpegPath));
+            const double c = RunBest(kToolRuns, Quote(cjpeg) + L" -quality 75 -outfile NUL " + Quote(ppmPath));
+            if (d > 0) toolDecode = d - djpegStart;
+            if (b > 0) toolDecodeBmp = b - djpegBmpStart;
+            if (c > 0) toolEncode = c - cjpegStart;
         }
-        PrintRatio("decode", size.name, ourDecode, theirDecode, "djpeg");
-        PrintRatio("encode", size.name, ourEncode, theirEncode, "cjpeg");
-        printf("  %-22s %-6s %.1f MP/s decode, %.1f MP/s encode, %u KB stored\n", "", size.name,
+        Report("decode", size.name, ourDecode,
+               {{"libjpeg API", apiDecode}, {"djpeg -bmp", toolDecodeBmp}, {"djpeg", toolDecode}});
+        Report("encode", size.name, ourEncode, {{"libjpeg API", apiEncode}, {"cjpeg", toolEncode}});
+        printf("  %-11s %-6s %.1f MP/s decode, %.1f MP/s encode, %u KB stored\n", "", size.name,
                size.width * size.height / 1e6 / ourDecode, size.width * size.height / 1e6 / ourEncode,
                encoded.size / 1024);
         DeleteFileW(jpegPath.c_str());
@@ -254,9 +358,8 @@ int main(int argc, char** argv) {
         const int runs = RunsFor(size.width);
         Dib decoded;
         const double ours = Best(runs, [&] { decoded.LoadFromMemory(png.data(), static_cast<unsigned>(png.size())); });
-        Bytes out;
-        const double theirs = Best(runs, [&] { LibpngRead(png, out); });
-        PrintRatio("decode", size.name, ours, theirs, "libpng simple");
+        const double theirs = Best(runs, [&] { LibpngRead(png); });
+        Report("decode", size.name, ours, {{"libpng simplified reader", theirs}});
     }
 
     printf("\nTIFF reading (RGB strips, LZW, through the RGBA reader; grey through the own path)\n");
@@ -275,15 +378,13 @@ int main(int argc, char** argv) {
         const int runs = RunsFor(size.width);
         Dib decoded;
         const double ours = Best(runs, [&] { decoded.LoadFromMemory(tiff.data(), static_cast<unsigned>(tiff.size())); });
-        std::vector<uint32_t> raster;
-        const double library = Best(runs, [&] { LibtiffRead(path, raster); });
+        const double library = Best(runs, [&] { LibtiffRead(path); });
         double tool = -1;
         if (haveTiffTool) {
-            const double t = RunBest(runs, Quote(tiff2rgba) + L" -c none " + Quote(path) + L" " + Quote(outTiff));
+            const double t = RunBest(kToolRuns, Quote(tiff2rgba) + L" -c none " + Quote(path) + L" " + Quote(outTiff));
             if (t > 0) tool = t - tiffStart;
         }
-        PrintRatio("RGB decode", size.name, ours, library, "TIFFReadRGBA");
-        PrintRatio("RGB decode", size.name, ours, tool, "tiff2rgba");
+        Report("RGB decode", size.name, ours, {{"TIFFReadRGBAImage", library}, {"tiff2rgba", tool}});
 
         fixtures::TiffSpec grey = spec;
         grey.samples = 1;
@@ -293,8 +394,8 @@ int main(int argc, char** argv) {
         fixtures::WriteFileBytes(path, greyTiff);
         const double oursGrey =
             Best(runs, [&] { decoded.LoadFromMemory(greyTiff.data(), static_cast<unsigned>(greyTiff.size())); });
-        const double libraryGrey = Best(runs, [&] { LibtiffRead(path, raster); });
-        PrintRatio("grey decode", size.name, oursGrey, libraryGrey, "TIFFReadRGBA");
+        const double libraryGrey = Best(runs, [&] { LibtiffRead(path); });
+        Report("grey decode", size.name, oursGrey, {{"TIFFReadRGBAImage", libraryGrey}});
         DeleteFileW(path.c_str());
     }
 
