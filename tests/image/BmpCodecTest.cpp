@@ -93,6 +93,24 @@ TEST(BmpCodec, DecodesUncompressedDepthsRowForRow) {
     }
 }
 
+// The OS/2 2.x header is 64 bytes; its first 40 are those of a Windows header.
+TEST(BmpCodec, Os2Header) {
+    BmpSpec s;
+    s.headerSize = 64;
+    s.width = 5;
+    s.height = 3;
+    s.bitCount = 8;
+    s.palette = Palette(256);
+    s.pixels = Rows(5, 3, 8, 4);
+    for (bool fileHeader : {true, false}) {
+        s.fileHeader = fileHeader;
+        Dib image;
+        ASSERT_EQ(Decode(MakeBmp(s), image), 1);
+        EXPECT_EQ(image.GetPalette()[3].rgbRed, 252);
+        EXPECT_TRUE(RowsEqual(image, s.pixels, 8, false));
+    }
+}
+
 TEST(BmpCodec, PaletteSizes) {
     BmpSpec s;
     s.width = 2;
@@ -340,13 +358,11 @@ TEST(BmpCodec, ShortPixelDataIsZeroFilled) {
         s.pixels.assign(static_cast<size_t>(BmpStride(64, bpp)), 0xEE);  // one row only
         Dib image;
         ASSERT_EQ(Decode(MakeBmp(s), image), 1);
-        const int outBits = image.info->biBitCount;
         for (int y = 1; y < 64; ++y) {
             const BYTE* row = image.RowPointer(y);
             for (unsigned i = 0; i < image.stride; ++i) ASSERT_EQ(row[i], 0) << y << ":" << i;
         }
         EXPECT_EQ(image.RowPointer(0)[0], 0xEE);
-        (void)outBits;
     }
 }
 

@@ -187,6 +187,40 @@ TEST(TiffCodec, TiledWidthNotAMultipleOfTheTile) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Tiled 16-bit samples keep their high byte (no scaling to the range).
+TEST(TiffCodec, TiledSixteenBitGrey) {
+    TiffSpec s;
+    s.width = 20;
+    s.height = 3;
+    s.bits = 16;
+    s.tileWidth = 16;
+    s.tileLength = 16;
+    std::vector<uint16_t> values;
+    for (int i = 0; i < 60; ++i) values.push_back(static_cast<uint16_t>(i * 50));
+    s.rows.resize(120);
+    memcpy(s.rows.data(), values.data(), 120);
+    Dib image;
+    ASSERT_EQ(Decode(fixtures::MakeTiff(s), image), 1);
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i)
+        if (IndexAt(image, i % 20, i / 20) != values[i] >> 8) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(TiffCodec, CmykThroughTheRgbaReader) {
+    TiffSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.samples = 4;
+    s.photometric = PHOTOMETRIC_SEPARATED;
+    s.rows = {0, 0, 0, 0, 0, 0, 0, 255};
+    Dib image;
+    ASSERT_EQ(Decode(fixtures::MakeTiff(s), image), 1);
+    EXPECT_EQ(image.info->biBitCount, 24);
+    EXPECT_EQ(fixtures::PixelAt(image, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(fixtures::PixelAt(image, 1, 0), 0x000000u);
+}
+
 TEST(TiffCodec, CompressedStrips) {
     for (uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS}) {
         TiffSpec s = Grey8(33, 17);
