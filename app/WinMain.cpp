@@ -1,0 +1,61 @@
+// The program's whole start-up road. There is no main window and no message
+// loop of the program's own: every dialog runs the framework's modal loop, and
+// the program ends when the last dialog has closed.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "AppDeploymentSettings.h"
+#include "app/AppState.h"
+#include "app/StartDialog.h"
+#include "foundation/ModuleState.h"
+#include "resources/ResourceIds.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/MessageBox.h"
+
+namespace {
+
+// Where the embedded theme (resource "SKIN" 217, "LightBlue.ini") is loaded
+// with LoadSkinFromResource. The theme engine is not part of the program yet,
+// so it runs unskinned, as it does whenever the theme cannot be loaded; the
+// result is never tested.
+void LoadEmbeddedTheme(HINSTANCE instance) {
+    (void)instance;
+}
+
+// Offers the download page; the program cannot run without the library.
+void ReportMissingRichEdit() {
+    String text(L"本软件需要用到 RichEdit 4.0 或以上版本，由于您的系统没有提供，\n软件无法运行，请从我们的网站 ");
+    text += ZP_WEB_SITE;
+    text += L" 下载！\n\n您想现在就访问我们的网站吗？";
+    if (AppMessageBox(text, MB_YESNO | MB_ICONSTOP) == IDYES) {
+        ::ShellExecuteW(nullptr, L"open", ZP_DOWNLOAD_PAGE, nullptr, nullptr, SW_SHOWMAXIMIZED);
+    }
+}
+
+// The entry dialog that the build settings choose. The tree-entry and the
+// simple-entry dialogs are not part of the program yet: until they are, the
+// program ends after the start dialog.
+void RunEntryDialog() {
+    const int sushi = NumericBuildSetting(IDS_SUSHI_MODE);
+    const int generations = sushi != 0 ? 0 : NumericBuildSetting(IDS_GENERATIONS_PER_LINEAGE);
+    const EntryDialogChoice choice = ChooseEntryDialog(g_appState.laopu, sushi, generations);
+    g_appState.generationsPerLineage = choice.generationsPerLineage;
+    g_appState.lineageLimited = choice.lineageLimited;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    if (!EnsureSingleInstance()) return 0;
+    LoadEmbeddedTheme(instance);
+    SetAppName(String(L"【") + BuildSetting(IDS_BOOK_TITLE) + L"】专用录入程序");
+    if (!LoadRichEditLibrary(L"Msftedit.dll")) {
+        ReportMissingRichEdit();
+        return 0;
+    }
+    g_appState.laopu = NumericBuildSetting(IDS_LAOPU_MODE);
+    StartDialog start;
+    if (start.DoModal(IDD_START, 0) == IDOK) RunEntryDialog();
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "app/DataFileFixtures.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include <sqlite3.h>
+
+#include "store/DbConnection.h"
+#include "store/DbStatement.h"
+#include "store/Statements.h"
+
+namespace appfixture {
+
+namespace {
+
+bool Open(DbConnection& db, const std::wstring& path) {
+    return db.OpenExisting(path.c_str());
+}
+
+std::wstring Text(const DbStatement& rows, int index) {
+    const wchar_t* text = rows.GetText(index);
+    return text ? text : L"";
+}
+
+}  // namespace
+
+bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int ownerRows, const char* passPhrase) {
+    DbConnection db;
+    const int keyLength = passPhrase ? static_cast<int>(strlen(passPhrase)) : 0;
+    if (!db.OpenOrCreate(path.c_str(), passPhrase, keyLength)) return false;
+    if (!db.Exec(DataFileSql::F1()) || !db.Exec(DataFileSql::F2()) || !db.Exec(DataFileSql::F3())) return false;
+    for (int i = 0; i < ownerRows; ++i) {
+        sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::F4(1, 0));
+        if (!DbConnection::BindText(stmt, 1, owner.c_str()) || !DbConnection::StepAndFinalize(stmt)) return false;
+    }
+    return true;
+}
+
+unsigned AddVolume(const std::wstring& path, const std::wstring& name) {
+    DbConnection db;
+    if (!Open(db, path)) return 0;
+    sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::V2());
+    if (!DbConnection::BindText(stmt, 1, name.c_str()) || !DbConnection::StepAndFinalize(stmt)) return 0;
+    unsigned bookId = static_cast<unsigned>(db.LastInsertRowid());
+    return db.Exec(DataFileSql::V3(name.c_str())) ? bookId : 0;
+}
+
+int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
+              int parent, int generation, const std::wstring& note) {
+    DbConnection db;
+    if (!Open(db, path)) return 0;
+    sqlite3_stmt* stmt =
+        db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, static_cast<unsigned>(generation)));
+    const unsigned char photo[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    bool ok = DbConnection::BindText(stmt, 1, text.c_str()) && DbConnection::BindBlob(stmt, 2, photo, 4) &&
+              DbConnection::BindBlob(stmt, 3, nullptr, 0) && DbConnection::BindText(stmt, 4, note.c_str()) &&
+              DbConnection::BindText(stmt, 5, L"长房") && DbConnection::BindText(stmt, 6, L"支下") &&
+              DbConnection::BindText(stmt, 7, L"侧边");
+    if (!ok) {
+        sqlite3_finalize(stmt);
+        return 0;
+    }
+    return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : 0;
+}
+
+std::vector<Volume> Volumes(const std::wstring& path) {
+    std::vector<Volume> volumes;
+    DbConnection db;
+    if (!Open(db, path)) return volumes;
+    DbStatement rows(db);
+    if (!rows.Prepare(DataFileSql::S2())) return volumes;
+    for (; !rows.IsEof(); rows.Step()) {
+        volumes.push_back({static_cast<unsigned>(rows.GetInt(0, 0)), Text(rows, 1)});
+    }
+    return volumes;
+}
+
+std::vector<std::wstring> Tables(const std::wstring& path) {
+    std::vector<std::wstring> tables;
+    DbConnection db;
+    if (!Open(db, path)) return tables;
+    DbStatement rows(db);
+    if (!rows.Prepare(L"SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) return tables;
+    for (; !rows.IsEof(); rows.Step()) tables.push_back(Text(rows, 0));
+    return tables;
+}
+
+std::vector<Record> Records(const std::wstring& path, const std::wstring& volume) {
+    std::vector<Record> records;
+    DbConnection db;
+    if (!Open(db, path)) return records;
+    DbStatement rows(db);
+    if (!rows.PrepareFormat(L"SELECT ID,PUWEN,卷系,父辈,世数,说明 FROM %s ORDER BY ID",
+                            DataFileSql::QuoteIdentifier(volume.c_str()).c_str()))
+        return records;
+    for (; !rows.IsEof(); rows.Step()) {
+        records.push_back({rows.GetInt(0, 0), Text(rows, 1), rows.GetInt(2, 0), rows.GetInt(3, 0), rows.GetInt(4, 0),
+                           Text(rows, 5)});
+    }
+    return records;
+}
+
+std::vector<std::wstring> RowDump(const std::wstring& path, const std::wstring& volume) {
+    std::vector<std::wstring> dump;
+    DbConnection db;
+    if (!Open(db, path)) return dump;
+    DbStatement rows(db);
+    const wchar_t* columns[] = {L"ID", L"PUWEN", L"相片1", L"相片2", L"说明", L"卷系", L"世1", L"前辈",
+                                L"世2", L"房系", L"支下", L"侧边", L"父辈", L"辈份", L"世数"};
+    std::wstring select;
+    for (const wchar_t* column : columns) {
+        if (!select.empty()) select += L"||'|'||";
+        select += L"quote(" + std::wstring(column) + L")";
+    }
+    if (!rows.PrepareFormat(L"SELECT %s FROM %s ORDER BY ID", select.c_str(),
+                            DataFileSql::QuoteIdentifier(volume.c_str()).c_str()))
+        return dump;
+    for (; !rows.IsEof(); rows.Step()) dump.push_back(Text(rows, 0));
+    return dump;
+}
+
+std::vector<std::wstring> ConfigRows(const std::wstring& path) {
+    std::vector<std::wstring> config;
+    DbConnection db;
+    if (!Open(db, path)) return config;
+    DbStatement rows(db);
+    if (!rows.Prepare(L"SELECT laopu_mode,sushi_mode,userinfo FROM [CONFIG]")) return config;
+    for (; !rows.IsEof(); rows.Step()) {
+        config.push_back(std::to_wstring(rows.GetInt(0, -1)) + L"," + std::to_wstring(rows.GetInt(1, -1)) + L"," +
+                         Text(rows, 2));
+    }
+    return config;
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace appfixture

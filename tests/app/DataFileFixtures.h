@@ -1,0 +1,45 @@
+#pragma once
+// Data files made and read with the store, the way the program makes them,
+// for the tests to start from and to check what the program wrote.
+
+#include <string>
+#include <vector>
+
+namespace appfixture {
+
+struct Record {
+    int id;
+    std::wstring text;   // PUWEN
+    int lineage;         // 卷系
+    int parent;          // 父辈
+    int generation;      // 世数
+    std::wstring note;   // 说明
+};
+
+struct Volume {
+    unsigned bookId;
+    std::wstring name;
+};
+
+// A data file as the program creates it, with `ownerRows` CONFIG rows holding
+// the owner string; under another pass phrase when one is given.
+bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int ownerRows = 1,
+                  const char* passPhrase = nullptr);
+// Adds a volume with its table; its bookid, 0 on failure.
+unsigned AddVolume(const std::wstring& path, const std::wstring& name);
+// Adds a record to a volume; its ID, 0 on failure.
+int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
+              int parent, int generation, const std::wstring& note);
+
+// Read back; empty when the file does not open.
+std::vector<Volume> Volumes(const std::wstring& path);
+std::vector<std::wstring> Tables(const std::wstring& path);
+std::vector<Record> Records(const std::wstring& path, const std::wstring& volume);
+// Every column of every row of a volume, each row as one text, by ID.
+std::vector<std::wstring> RowDump(const std::wstring& path, const std::wstring& volume);
+// The CONFIG rows as "laopu_mode,sushi_mode,userinfo".
+std::vector<std::wstring> ConfigRows(const std::wstring& path);
+
+bool FileExists(const std::wstring& path);
+
+}  // namespace appfixture

@@ -1,0 +1,342 @@
+#include "app/GuiDriver.h"
+
+#include <cwchar>
+
+namespace guidriver {
+
+namespace {
+
+const DWORD kPollMs = 20;
+// A message sent to the program answers within this time or the test fails
+// at its next check rather than hanging.
+const UINT kSendTimeoutMs = 5000;
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result))
+        return -1;
+    return static_cast<LRESULT>(result);
+}
+
+struct EnumState {
+    DWORD processId;
+    const std::function<bool(HWND)>* filter;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+    EnumState* state = reinterpret_cast<EnumState*>(param);
+    if (!IsWindowVisible(window)) return TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (state->processId != 0 && owner != state->processId) return TRUE;
+    if ((*state->filter)(window)) state->found.push_back(window);
+    return TRUE;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring full = folder + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveFolder(full + L"\\");
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(kPollMs);
+    }
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId, const std::function<bool(HWND)>& filter) {
+    EnumState state{processId, &filter, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+    return state.found;
+}
+
+std::wstring WindowText(HWND window) {
+    // WM_GETTEXT is marshalled between processes; GetWindowTextW would not
+    // ask another process's window.
+    LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+HWND FindDialog(DWORD processId, const std::wstring& title, int controlId) {
+    std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
+        return ClassName(window) == L"#32770" && WindowText(window) == title &&
+               (controlId == 0 || GetDlgItem(window, controlId) != nullptr);
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+HWND WaitForDialog(DWORD processId, const std::wstring& title, int controlId, DWORD timeoutMs) {
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindDialog(processId, title, controlId)) != nullptr; }, timeoutMs);
+    return dialog;
+}
+
+HWND WaitForMessageBox(DWORD processId, const std::wstring& caption, DWORD timeoutMs) {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
+                // The program's own dialogs all have an edit or a combo box.
+                return ClassName(window) == L"#32770" && WindowText(window) == caption &&
+                       FindWindowExW(window, nullptr, L"ComboBox", nullptr) == nullptr &&
+                       FindWindowExW(window, nullptr, L"Edit", nullptr) == nullptr;
+            });
+            box = found.empty() ? nullptr : found.front();
+            return box != nullptr;
+        },
+        timeoutMs);
+    return box;
+}
+
+std::wstring MessageBoxText(HWND box) {
+    std::wstring text;
+    for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
+         child = FindWindowExW(box, child, L"Static", nullptr)) {
+        std::wstring part = WindowText(child);
+        if (part.empty()) continue;
+        if (!text.empty()) text += L"\n";
+        text += part;
+    }
+    return text;
+}
+
+bool AnswerMessageBox(HWND box, int buttonId) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+    return WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+}
+
+HWND FindBalloon(DWORD processId) {
+    std::vector<HWND> found = TopLevelWindows(
+        processId, [](HWND window) { return ClassName(window) == L"ORBLIB_BALLOONMSG_TIP_CLASS"; });
+    return found.empty() ? nullptr : found.front();
+}
+
+std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs) {
+    std::wstring text;
+    WaitUntil(
+        [&] {
+            HWND balloon = FindBalloon(processId);
+            if (!balloon) return false;
+            text = WindowText(balloon);
+            return !text.empty();
+        },
+        timeoutMs);
+    return text;
+}
+
+void Click(HWND dialog, int buttonId) {
+    PostMessageW(GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+}
+
+void PostCommand(HWND dialog, int controlId, int code) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(controlId, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, controlId)));
+}
+
+void SetText(HWND dialog, int controlId, const std::wstring& text) {
+    Send(GetDlgItem(dialog, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring GetText(HWND dialog, int controlId) {
+    return WindowText(GetDlgItem(dialog, controlId));
+}
+
+void TypeChars(HWND control, const std::wstring& chars) {
+    for (wchar_t ch : chars) Send(control, WM_CHAR, ch, 1);
+}
+
+bool IsEnabled(HWND dialog, int controlId) {
+    return IsWindowEnabled(GetDlgItem(dialog, controlId)) != FALSE;
+}
+
+void SelectComboItem(HWND dialog, int comboId, int index) {
+    HWND combo = GetDlgItem(dialog, comboId);
+    Send(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    Send(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+}
+
+std::vector<std::wstring> ComboItems(HWND dialog, int comboId) {
+    HWND combo = GetDlgItem(dialog, comboId);
+    std::vector<std::wstring> items;
+    LRESULT count = Send(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+        LRESULT got = Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        items.push_back(text);
+    }
+    return items;
+}
+
+int ComboSelection(HWND dialog, int comboId) {
+    return static_cast<int>(Send(GetDlgItem(dialog, comboId), CB_GETCURSEL, 0, 0));
+}
+
+LRESULT ComboItemData(HWND dialog, int comboId, int index) {
+    return Send(GetDlgItem(dialog, comboId), CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+}
+
+int FindComboItem(HWND dialog, int comboId, const std::wstring& text) {
+    std::vector<std::wstring> items = ComboItems(dialog, comboId);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Pixels Screenshot(HWND window, const std::wstring& bmpPath) {
+    Pixels pixels;
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return pixels;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return pixels;
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int stride = (width * 3 + 3) & ~3;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(stride) * height;
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+        GdiFlush();
+        SelectObject(memory, old);
+    }
+    if (copied) {
+        BITMAPFILEHEADER file = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        file.bfSize = file.bfOffBits + info.bmiHeader.biSizeImage;
+        HANDLE out = CreateFileW(bmpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out != INVALID_HANDLE_VALUE) {
+            DWORD done = 0;
+            WriteFile(out, &file, sizeof(file), &done, nullptr);
+            WriteFile(out, &info.bmiHeader, sizeof(BITMAPINFOHEADER), &done, nullptr);
+            WriteFile(out, bits, info.bmiHeader.biSizeImage, &done, nullptr);
+            CloseHandle(out);
+        }
+        pixels.width = width;
+        pixels.height = height;
+        pixels.bgr.resize(static_cast<size_t>(width) * height * 3);
+        const unsigned char* source = static_cast<const unsigned char*>(bits);
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = source + static_cast<size_t>(height - 1 - y) * stride;
+            std::copy(row, row + width * 3, pixels.bgr.begin() + static_cast<size_t>(y) * width * 3);
+        }
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+ProgramRun::ProgramRun(const std::wstring& programPath, const std::wstring& copyName) {
+    static LONG counter = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"zupu-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(InterlockedIncrement(&counter)) + L"\\";
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    size_t slash = programPath.find_last_of(L"\\/");
+    exePath_ = folder_ + (!copyName.empty()                   ? copyName
+                          : slash == std::wstring::npos ? programPath
+                                                        : programPath.substr(slash + 1));
+    CopyFileW(programPath.c_str(), exePath_.c_str(), FALSE);
+}
+
+ProgramRun::~ProgramRun() {
+    KillAll();
+    // A file the killed program held may stay locked for a moment.
+    WaitUntil(
+        [&] {
+            RemoveFolder(folder_);
+            return GetFileAttributesW(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
+        },
+        5000);
+}
+
+DWORD ProgramRun::Start() {
+    std::wstring commandLine = L"\"" + exePath_ + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exePath_.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder_.c_str(), &startup, &process)) {
+        return 0;
+    }
+    processes_.push_back(process);
+    return process.dwProcessId;
+}
+
+bool ProgramRun::WaitForExit(DWORD processId, DWORD timeoutMs, DWORD* exitCode) {
+    for (const PROCESS_INFORMATION& process : processes_) {
+        if (process.dwProcessId != processId) continue;
+        if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+        if (exitCode) GetExitCodeProcess(process.hProcess, exitCode);
+        return true;
+    }
+    return false;
+}
+
+bool ProgramRun::IsRunning(DWORD processId) const {
+    for (const PROCESS_INFORMATION& process : processes_) {
+        if (process.dwProcessId == processId) return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    }
+    return false;
+}
+
+void ProgramRun::KillAll() {
+    for (const PROCESS_INFORMATION& process : processes_) {
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    processes_.clear();
+}
+
+}  // namespace guidriver

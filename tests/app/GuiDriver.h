@@ -1,0 +1,104 @@
+#pragma once
+// Drives the program's windows the way a user would, by messages from outside
+// the program's thread: another process (the real program started from a
+// fresh folder) or another thread of the test program. It waits by polling
+// with a time-out, never by sleeping blindly.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace guidriver {
+
+const DWORD kTimeoutMs = 20000;
+
+// Polls until the condition holds; false at the time-out.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kTimeoutMs);
+
+// The visible top-level windows of one process (0: of any process) that pass
+// the filter, in z-order.
+std::vector<HWND> TopLevelWindows(DWORD processId, const std::function<bool(HWND)>& filter);
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+// A visible dialog (class "#32770") of the process with that title and, when
+// controlId is not 0, with a child of that id; null when there is none yet.
+HWND FindDialog(DWORD processId, const std::wstring& title, int controlId = 0);
+HWND WaitForDialog(DWORD processId, const std::wstring& title, int controlId = 0, DWORD timeoutMs = kTimeoutMs);
+
+// A visible message box of the process: a dialog with that caption that has
+// none of the given control ids (which the program's own dialogs have).
+HWND WaitForMessageBox(DWORD processId, const std::wstring& caption, DWORD timeoutMs = kTimeoutMs);
+// The texts of the box's static controls, joined by line breaks.
+std::wstring MessageBoxText(HWND box);
+// Presses a button of a message box (IDOK, IDNO, ...) and waits until it is gone.
+bool AnswerMessageBox(HWND box, int buttonId);
+
+// The balloon tip shown by the process (its window text is the message).
+HWND FindBalloon(DWORD processId);
+// The balloon's text once one shows; empty at the time-out.
+std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs = kTimeoutMs);
+
+// Clicks a button without waiting for what the click does (it may open a
+// modal dialog that would block a sent message).
+void Click(HWND dialog, int buttonId);
+// Sends WM_COMMAND for a control straight to the dialog, as a click on an
+// enabled button would, whatever the button's state.
+void PostCommand(HWND dialog, int controlId, int code = BN_CLICKED);
+void SetText(HWND dialog, int controlId, const std::wstring& text);
+std::wstring GetText(HWND dialog, int controlId);
+// Types characters one WM_CHAR at a time, through the control's own filters.
+void TypeChars(HWND control, const std::wstring& chars);
+bool IsEnabled(HWND dialog, int controlId);
+
+// Selects an item (or -1 for none) the way the user's choice does: the
+// selection, then CBN_SELENDOK to the parent.
+void SelectComboItem(HWND dialog, int comboId, int index);
+std::vector<std::wstring> ComboItems(HWND dialog, int comboId);
+int ComboSelection(HWND dialog, int comboId);
+LRESULT ComboItemData(HWND dialog, int comboId, int index);
+int FindComboItem(HWND dialog, int comboId, const std::wstring& text);
+
+// Copies the window's pixels from the screen into a 24-bit BMP file and
+// returns them, rows top-down, BGR; empty when the copy failed.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> bgr;
+    const unsigned char* At(int x, int y) const { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+Pixels Screenshot(HWND window, const std::wstring& bmpPath);
+
+// The real program, copied into a fresh folder of its own so that it lists
+// and creates data files there; killed and removed at the end.
+class ProgramRun {
+public:
+    // programPath: the built .exe; it is copied under its own name, or under
+    // copyName when one is given.
+    explicit ProgramRun(const std::wstring& programPath, const std::wstring& copyName = L"");
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // The program's folder, with a final backslash.
+    const std::wstring& Folder() const { return folder_; }
+    std::wstring PathOf(const std::wstring& name) const { return folder_ + name; }
+    const std::wstring& ExePath() const { return exePath_; }
+
+    // Starts one more instance; its process id, 0 on failure.
+    DWORD Start();
+    // The exit code once the instance ended; false at the time-out.
+    bool WaitForExit(DWORD processId, DWORD timeoutMs, DWORD* exitCode);
+    bool IsRunning(DWORD processId) const;
+    void KillAll();
+
+private:
+    std::wstring folder_;
+    std::wstring exePath_;
+    std::vector<PROCESS_INFORMATION> processes_;
+};
+
+}  // namespace guidriver
