@@ -137,6 +137,13 @@ TEST_F(InProcessDialogTest, StartDialogLeavesTheChoiceInTheAppState) {
     // The start dialog lists the data files of the running program's folder.
     const std::wstring name = L"app-tests-" + std::to_wstring(GetCurrentProcessId()) + L".ZP";
     const std::wstring path = testsupport::ProgramFolder() + name;
+    struct Cleanup {
+        const std::wstring& path;
+        ~Cleanup() {
+            g_appState.database.Close();
+            DeleteFileW(path.c_str());
+        }
+    } cleanup{path};
     ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER));
     ASSERT_NE(0u, appfixture::AddVolume(path, L"第一卷"));
     const unsigned bookId = appfixture::AddVolume(path, L"第二卷");
@@ -157,8 +164,6 @@ TEST_F(InProcessDialogTest, StartDialogLeavesTheChoiceInTheAppState) {
     EXPECT_EQ(bookId, g_appState.volumeId);
     ASSERT_TRUE(g_appState.database.IsOpen());
     EXPECT_TRUE(g_appState.database.TableExists(L"第二卷"));
-    g_appState.database.Close();
-    DeleteFileW(path.c_str());
 }
 
 }  // namespace
