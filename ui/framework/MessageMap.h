@@ -172,6 +172,9 @@ inline Member FromWindowHandler(WindowHandler handler) {
 #pragma GCC diagnostic pop
 
 // ---- Declaring and defining maps
+// ZP_DECLARE_MESSAGE_MAP() goes inside the class and leaves it in public
+// access; the map itself is written in the .cpp between ZP_BEGIN_MESSAGE_MAP
+// (class, base class) and ZP_END_MESSAGE_MAP(), one entry macro per line.
 
 #define ZP_DECLARE_MESSAGE_MAP()                                 \
 protected:                                                       \

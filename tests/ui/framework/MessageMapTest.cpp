@@ -278,3 +278,38 @@ TEST(MessageMapActivation, SetCursorOnDisabledWindowBringsItsPopupForward) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_colourChanges = 0;
+class ColourListener : public Window {
+protected:
+    void OnSysColorChange() {
+        ++g_colourChanges;
+        Window::OnSysColorChange();
+    }
+    ZP_DECLARE_MESSAGE_MAP()
+};
+
+ZP_BEGIN_MESSAGE_MAP(ColourListener, Window)
+    ZP_ON_MESSAGE_SIG(WM_SYSCOLORCHANGE, 12, OnSysColorChange)
+ZP_END_MESSAGE_MAP()
+
+TEST(MessageMapBase, SystemColourChangesReachFrameworkDescendants) {
+    HWND top = fwtest::CreateHost(L"colours", WS_POPUP, 0, 0, 200, 200);
+    HWND middle = fwtest::CreateHost(L"middle", WS_CHILD, 0, 0, 100, 100, top, nullptr, 1);
+    HWND inner = fwtest::CreateHost(L"inner", WS_CHILD, 0, 0, 50, 50, middle, nullptr, 2);
+    Window topObject;
+    ColourListener innerObject;
+    ASSERT_TRUE(topObject.Attach(top));
+    ASSERT_TRUE(innerObject.Attach(inner));
+    g_colourChanges = 0;
+    SendMessageW(top, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(g_colourChanges, 1);
+    // A child passes nothing on by itself.
+    SendMessageW(inner, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(g_colourChanges, 2);
+    DestroyWindow(top);
+}
+
+}  // namespace
