@@ -20,6 +20,10 @@ BOOL DispatchCommandMessage(Window* object, UINT id, UINT code, WindowHandler ha
         return TRUE;
     }
     NotifyExtra* notify = static_cast<NotifyExtra*>(extra);
+    // Notification and probe handlers need their record; an entry of that
+    // kind matched without one (a map mistake) is not called.
+    bool needsExtra = (signature >= 38 && signature <= 41) || signature == 44 || signature == 45;
+    if (needsExtra && extra == nullptr) return FALSE;
     switch (signature) {
     case 2:
         return (object->*FromWindowHandler<CmdSignature<2>::Type>(handler))(id);
