@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FrameworkTestIds.h"
+#include "foundation/ModuleState.h"
 #include "support/TestSupport.h"
 #include "ui/framework/Dialog.h"
 #include "ui/framework/DialogTemplate.h"
@@ -413,6 +414,36 @@ TEST(ResizableDialogTest, OpeningSizeIsTheMinimum) {
         EXPECT_EQ(info.ptMinTrackSize.x, window.right - window.left);
         EXPECT_EQ(info.ptMinTrackSize.y, window.bottom - window.top);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelessDialogTest, EndDialogDestroysAndActivationSetsTheCurrentDialog) {
+    TestDialog dialog;
+    auto t = MemoryTemplate(WS_VISIBLE);
+    ASSERT_TRUE(dialog.CreateIndirect(t->Get(), nullptr, 0));
+    HWND window = dialog.GetHwnd();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(fwtest::Activate(window));
+    EXPECT_EQ(GetModuleState()->currentDialog, window);
+
+    // Keyboard navigation of a modeless dialog runs through the pump.
+    SetFocus(GetDlgItem(window, IDC_TEST_SINGLE));
+    MSG msg = {window, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    msg.hwnd = GetDlgItem(window, IDC_TEST_SINGLE);
+    EXPECT_TRUE(PumpMessage(&msg));
+    EXPECT_NE(GetFocus(), GetDlgItem(window, IDC_TEST_SINGLE));
+
+    HWND other = fwtest::CreateHost(L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    ASSERT_TRUE(fwtest::Activate(other));
+    EXPECT_EQ(GetModuleState()->currentDialog, nullptr);
+
+    dialog.EndDialog(IDOK);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
+    DestroyWindow(other);
 }
 
 }  // namespace

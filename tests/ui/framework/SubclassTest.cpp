@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ModuleState.h"
 #include "support/TestSupport.h"
 #include "ui/framework/FrameworkTestSupport.h"
 #include "ui/framework/Window.h"
@@ -413,6 +414,68 @@ TEST(WindowHelpers, SendToFrameworkDescendantsOnly) {
     SendMessageToDescendants(top, kProbe, 0, 0, false, false);
     EXPECT_EQ(plainMessages, 1);
     DestroyWindow(top);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowHandleTest, HelpersOnARealWindow) {
+    HWND top = fwtest::CreateHost(L"helpers", WS_POPUP | WS_VSCROLL, 100, 100, 300, 200);
+    HWND child = fwtest::CreateHost(L"child", WS_CHILD, 0, 0, 100, 50, top, nullptr, 4);
+    HWND edit = fwtest::CreateChild(top, L"EDIT", L"谱文", 0, 0, 60, 100, 20, 9);
+    WindowHandle handle;
+    ASSERT_TRUE(handle.Attach(top));
+    EXPECT_EQ(std::wstring(handle.GetDlgItemText(9).c_str()), L"谱文");
+    String text;
+    EXPECT_TRUE(handle.GetDlgItemTextInto(9, text));
+    SetWindowTextW(edit, L"");
+    EXPECT_FALSE(handle.GetDlgItemTextInto(9, text));
+    EXPECT_TRUE(text.IsEmpty());
+
+    WINDOWPLACEMENT placement;
+    EXPECT_TRUE(handle.GetWindowPlacement(&placement));
+    EXPECT_EQ(placement.rcNormalPosition.left, 100);
+    SCROLLINFO scroll;
+    EXPECT_TRUE(handle.GetScrollInfo(SB_VERT, &scroll, SIF_RANGE));
+    EXPECT_EQ(scroll.cbSize, sizeof(SCROLLINFO));
+
+    RECT rect = {110, 120, 130, 140};
+    EXPECT_TRUE(handle.ScreenToClient(rect));
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.bottom, 40);
+
+    EXPECT_TRUE(handle.ModifyStyle(0, WS_BORDER));
+    EXPECT_FALSE(handle.ModifyStyle(0, WS_BORDER));
+
+    WindowHandle childHandle;
+    childHandle.Attach(child);
+    EXPECT_EQ(childHandle.GetTopLevelWindow(), top);
+    EXPECT_EQ(childHandle.GetTopLevelParent(), top);
+    WindowHandle empty;
+    EXPECT_EQ(empty.GetTopLevelParent(), nullptr);
+    childHandle.Detach();
+    handle.Detach();
+    DestroyWindow(top);
+}
+
+TEST(WindowHandleTest, MessageBoxIsCaptionedWithTheApplicationName) {
+    SetAppName(L"框架测试");
+    HWND owner = fwtest::CreateHost(L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    WindowHandle handle;
+    handle.Attach(owner);
+    HWND seenOwner = nullptr;
+    fwtest::Script script([&] {
+        HWND box = fwtest::FindThreadWindow(L"#32770", L"框架测试");
+        if (box == nullptr) return false;
+        seenOwner = GetWindow(box, GW_OWNER);
+        SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(handle.MessageBox(L"消息", MB_OK), IDOK);
+    EXPECT_EQ(seenOwner, owner);
+    handle.Detach();
+    DestroyWindow(owner);
 }
 
 }  // namespace
