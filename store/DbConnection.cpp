@@ -200,5 +200,8 @@ bool DbConnection::RunTransactionSql(const char* sql) {
 }
 
 bool DbConnection::TableExists(const wchar_t* name) {
-    return QueryIntWithText(L"select count(*) from sqlite_master where type='table' and name=?", name) > 0;
+    // SQLite resolves table names without regard to ASCII case, so "zpbook"
+    // names the ZPBOOK table: the test must answer the way CREATE TABLE will.
+    return QueryIntWithText(
+               L"select count(*) from sqlite_master where type='table' and name=? collate nocase", name) > 0;
 }

@@ -257,6 +257,8 @@ TEST_F(DbConnectionTest, TableExistsTakesAnyNameAsAValue) {
     ASSERT_TRUE(db.Exec(L"CREATE TABLE \"O'Brien 卷\"(a); CREATE TABLE plain(a)"));
     EXPECT_TRUE(db.TableExists(L"O'Brien 卷"));
     EXPECT_TRUE(db.TableExists(L"plain"));
+    EXPECT_TRUE(db.TableExists(L"PLAIN"));      // as CREATE TABLE sees it
+    EXPECT_TRUE(db.TableExists(L"o'bRIEN 卷"));
     EXPECT_FALSE(db.TableExists(L"O'Brien"));
     EXPECT_FALSE(db.TableExists(L"x' OR '1'='1"));
     EXPECT_FALSE(db.TableExists(std::wstring(3000, L'卷').c_str()));
