@@ -18,7 +18,9 @@ zp_started_server=
 
 # Registry settings the tests and the program need under Wine: CJK font
 # replacements for the Chinese font names used by dialogs, visible non-client
-# areas under Xvfb, and no crash dialog waiting for a click.
+# areas under Xvfb, no window-manager handshake (without a window manager on
+# the virtual display Wine waits two seconds at every dialog close), and no
+# crash dialog waiting for a click.
 zp_wine_registry() {
   cat <<'REG'
 Windows Registry Editor Version 5.00
@@ -33,6 +35,7 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Decorated"="N"
+"Managed"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000

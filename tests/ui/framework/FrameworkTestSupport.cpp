@@ -245,22 +245,3 @@ std::vector<COLORREF> CaptureClient(HWND window, int& width, int& height) {
 }
 
 }  // namespace fwtest
-
-namespace {
-
-// Without a window manager on the test display, Wine waits two seconds for
-// every hidden or destroyed managed window to be withdrawn. The program's own
-// per-application Wine setting turns that management off; it must be in place
-// before the display driver starts, so it is written by a static initialiser.
-const bool g_unmanagedUnderWine = [] {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const wchar_t* name = wcsrchr(path, L'\\');
-    name = name != nullptr ? name + 1 : path;
-    std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver";
-    return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Managed", REG_SZ, L"N", 4) == ERROR_SUCCESS;
-}();
-
-}  // namespace
