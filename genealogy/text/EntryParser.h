@@ -29,9 +29,12 @@ public:
     // a predecessor is known and only 谱名 is required.
     bool Parse(String& text, ParsedEntry& record, int mode);
 
-    // The warning text of the current code, null when there is none; the
-    // entry dialogs show it in the application's message box.
+    // The warning text of the current code, null when there is none.
     const wchar_t* ErrorText() const { return ParseErrorText(code); }
+    // Shows that warning in the application's message box (OK, exclamation
+    // icon); a code without a text shows nothing. It lives in zp_text_report,
+    // apart from the parser, so that the parse itself needs no window.
+    void ReportError() const;
 
     // Position of the earliest kinship keyword and its row in
     // KinshipKeywordTable; -1 (row -1) when there is none.
