@@ -15,6 +15,7 @@ ZP_WINE=/usr/lib/wine/wine64
 
 zp_xvfb_pid=
 zp_started_server=
+zp_prefix_stamp=
 
 # Registry settings the tests and the program need under Wine: CJK font
 # replacements for the Chinese font names used by dialogs, visible non-client
@@ -42,23 +43,22 @@ Windows Registry Editor Version 5.00
 REG
 }
 
+# Applies the settings when the prefix lacks them. Runs with the server
+# already up; the stamp is written only after the server has shut down and
+# saved the registry (zp_wine_stop), so an interrupted run configures again.
 zp_wine_prefix() {
-  local stamp=$WINEPREFIX/.zp-configured
   local want
   want=$(zp_wine_registry | sha256sum | cut -c1-16)
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+  if [ -f "$WINEPREFIX/.zp-configured" ] && [ "$(cat "$WINEPREFIX/.zp-configured")" = "$want" ]; then
     return 0
   fi
   echo "== preparing the Wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
   "$ZP_WINE" wineboot -i >/dev/null 2>&1 || true
-  "$WINESERVER" -w
   local reg=$WINEPREFIX/zp-settings.reg
   # regedit reads UTF-16LE with a byte-order mark, so the Chinese names survive.
   { printf '\xff\xfe'; zp_wine_registry | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } > "$reg"
   "$ZP_WINE" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
-  "$WINESERVER" -w
-  echo "$want" > "$stamp"
+  zp_prefix_stamp=$want
 }
 
 winepath_of() { echo "Z:${1//\//\\}"; }
@@ -73,10 +73,12 @@ zp_wine_start() {
     local i
     for i in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   fi
-  zp_wine_prefix
-  # A persistent server spares every test program the server's start-up.
-  "$WINESERVER" -p
+  mkdir -p "$WINEPREFIX"
+  # A persistent server spares every test program the server's start-up; one
+  # that already runs for this prefix is used as it is.
+  "$WINESERVER" -p >/dev/null 2>&1 || true
   zp_started_server=1
+  zp_wine_prefix
   "$ZP_WINE" cmd /c exit >/dev/null 2>&1 || true
 }
 
@@ -85,6 +87,10 @@ zp_wine_stop() {
     "$WINESERVER" -k >/dev/null 2>&1 || true
     "$WINESERVER" -w >/dev/null 2>&1 || true
     zp_started_server=
+    if [ -n "$zp_prefix_stamp" ]; then
+      echo "$zp_prefix_stamp" > "$WINEPREFIX/.zp-configured"
+      zp_prefix_stamp=
+    fi
   fi
   if [ -n "$zp_xvfb_pid" ]; then
     kill "$zp_xvfb_pid" 2>/dev/null || true
