@@ -22,29 +22,19 @@
 #include "foundation/ByteBuffer.h"
 #include "image/Dib.h"
 #include "image/ImageFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 using fixtures::Bytes;
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / frequency.QuadPart;
-}
-
 template <typename F>
 double Best(int runs, F&& work) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        const double t0 = Now();
+        const double t0 = testsupport::NowSeconds();
         work();
-        const double t = Now() - t0;
+        const double t = testsupport::NowSeconds() - t0;
         if (t < best) best = t;
     }
     return best;
@@ -56,11 +46,11 @@ double RunOnce(const std::wstring& commandLine) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    const double t0 = Now();
+    const double t0 = testsupport::NowSeconds();
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         return -1;
     WaitForSingleObject(pi.hProcess, INFINITE);
-    const double t = Now() - t0;
+    const double t = testsupport::NowSeconds() - t0;
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

@@ -19,6 +19,7 @@
 #include "store/PageCodec.h"
 #include "store/PassPhrase.h"
 #include "store/Statements.h"
+#include "support/TestSupport.h"
 
 namespace sql = DataFileSql;
 
@@ -26,17 +27,6 @@ namespace {
 
 const wchar_t kVolume[] = L"第一卷";
 constexpr int kRepeats = 3;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Texts shaped like the persons' texts of a clan book.
 class RecordMaker {
@@ -125,7 +115,7 @@ double ManyInsertsInOneTransaction(const std::wstring& path, bool encrypted, int
     RecordMaker maker;
     std::vector<std::wstring> texts;
     for (int i = 0; i < count; ++i) texts.push_back(maker.Text());
-    double start = Now();
+    double start = testsupport::NowSeconds();
     c.Exec(L"begin transaction");
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
@@ -135,7 +125,7 @@ double ManyInsertsInOneTransaction(const std::wstring& path, bool encrypted, int
         sqlite3_finalize(insert);
     }
     ok = ok && c.Exec(L"commit transaction");
-    return ok ? Now() - start : -1;
+    return ok ? testsupport::NowSeconds() - start : -1;
 }
 
 double InsertsEachInItsTransaction(const std::wstring& path, bool encrypted, int count,
@@ -143,14 +133,14 @@ double InsertsEachInItsTransaction(const std::wstring& path, bool encrypted, int
     Connection c;
     if (!c.Open(path, encrypted) || !CreateVolume(c)) return -1;
     RecordMaker maker;
-    double start = Now();
+    double start = testsupport::NowSeconds();
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
         sqlite3_stmt* insert = PrepareInsert(c.db, 1, i == 0 ? -1 : i, 1 + static_cast<unsigned>(i));
         ok = InsertPerson(c.db, insert, maker.Text(), photo);
         sqlite3_finalize(insert);
     }
-    return ok ? Now() - start : -1;
+    return ok ? testsupport::NowSeconds() - start : -1;
 }
 
 // The tree load of a volume of records already in the file, on a new connection
@@ -158,7 +148,7 @@ double InsertsEachInItsTransaction(const std::wstring& path, bool encrypted, int
 double TreeLoad(const std::wstring& path, bool encrypted, int expected) {
     Connection c;
     if (!c.Open(path, encrypted)) return -1;
-    double start = Now();
+    double start = testsupport::NowSeconds();
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare16_v2(c.db, sql::T3(kVolume).c_str(), -1, &query, nullptr) != SQLITE_OK) return -1;
     int rows = 0;
@@ -173,7 +163,7 @@ double TreeLoad(const std::wstring& path, bool encrypted, int expected) {
         ++rows;
     }
     sqlite3_finalize(query);
-    double seconds = Now() - start;
+    double seconds = testsupport::NowSeconds() - start;
     return rows == expected && characters > 0 && checksum != 0 ? seconds : -1;
 }
 
@@ -217,15 +207,15 @@ void CipherAlone() {
     double bytes = static_cast<double>(pages) * kCodecPageSize;
     std::vector<double> cipher, copy, decipher;
     for (int r = 0; r < 5; ++r) {
-        double start = Now();
+        double start = testsupport::NowSeconds();
         for (int p = 0; p < pages; ++p) codecXxtea(&source[p * 256], 256, key);
-        cipher.push_back(Now() - start);
-        start = Now();
+        cipher.push_back(testsupport::NowSeconds() - start);
+        start = testsupport::NowSeconds();
         for (int p = 0; p < pages; ++p) codecXxtea(&source[p * 256], -256, key);
-        decipher.push_back(Now() - start);
-        start = Now();
+        decipher.push_back(testsupport::NowSeconds() - start);
+        start = testsupport::NowSeconds();
         for (int p = 0; p < pages; ++p) std::memcpy(&target[p * 256], &source[p * 256], kCodecPageSize);
-        copy.push_back(Now() - start);
+        copy.push_back(testsupport::NowSeconds() - start);
     }
     printf("%-44s %9.1f MB/s\n", "codecXxtea encrypt, 1024-byte pages", bytes / Median(cipher) / 1e6);
     printf("%-44s %9.1f MB/s\n", "codecXxtea decrypt, 1024-byte pages", bytes / Median(decipher) / 1e6);

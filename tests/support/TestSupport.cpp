@@ -17,6 +17,17 @@ std::wstring ProgramFolder() {
     return slash == std::wstring::npos ? std::wstring() : s.substr(0, slash + 1);
 }
 
+double NowSeconds() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / frequency;
+}
+
 std::string Utf8(const wchar_t* text) {
     if (!text) return "(null)";
     int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

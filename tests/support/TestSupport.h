@@ -12,6 +12,9 @@ bool IsWine();
 // Folder of the running test program, with a trailing backslash.
 std::wstring ProgramFolder();
 
+// Seconds on the performance counter, for the benchmark programs.
+double NowSeconds();
+
 // UTF-8 for messages of failed assertions.
 std::string Utf8(const wchar_t* text);
 

@@ -12,19 +12,9 @@
 #include "genealogy/text/ChineseNumber.h"
 #include "genealogy/text/EraCalendar.h"
 #include "genealogy/text/EraTable.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A fixed generator, so that every run measures the same phrases.
 unsigned g_seed = 20240601;
@@ -108,16 +98,16 @@ std::vector<String> UnknownEraPhrases() {
 }  // namespace
 
 int RunEraBench() {
-    double start = Now();
+    double start = testsupport::NowSeconds();
     EraCalendar::ParseDatePhrase(L"康熙元年", nullptr);
     std::printf("first conversion (compiles the %d era rows): %.2f ms\n", EraSearchedRows,
-                (Now() - start) * 1000.0);
+                (testsupport::NowSeconds() - start) * 1000.0);
 
     const int kCount = 100000;
     std::vector<String> phrases = MixedPhrases(kCount);
     long long checksum = 0;
     int years = 0;
-    start = Now();
+    start = testsupport::NowSeconds();
     for (const String& phrase : phrases) {
         DatePhrase out{};
         int year = EraCalendar::ParseDatePhrase(phrase, &out);
@@ -126,7 +116,7 @@ int RunEraBench() {
             checksum += year;
         }
     }
-    const double elapsed = Now() - start;
+    const double elapsed = testsupport::NowSeconds() - start;
     std::printf("mixed phrases: %d converted in %.3f s: %.0f conversions per second (goal > 50000); "
                 "%d gave a year (checksum %lld)\n",
                 kCount, elapsed, kCount / elapsed, years, checksum);
@@ -136,10 +126,10 @@ int RunEraBench() {
     String worstPhrase;
     const int kRepeats = 200;
     for (const String& phrase : unknown) {
-        start = Now();
+        start = testsupport::NowSeconds();
         int result = 0;
         for (int i = 0; i < kRepeats; ++i) result = EraCalendar::ParseDatePhrase(phrase, nullptr);
-        const double each = (Now() - start) / kRepeats;
+        const double each = (testsupport::NowSeconds() - start) / kRepeats;
         if (result > -100000) std::printf("unexpected year %d for an unknown era\n", result);
         if (each > worst) {
             worst = each;
@@ -157,12 +147,12 @@ int RunEraBench() {
     for (int row = 0; row < EraSearchedRows; ++row) EraCalendar::BuildEraRegex(row, rows[row]);
     double worstAll = 0;
     for (const String& phrase : unknown) {
-        start = Now();
+        start = testsupport::NowSeconds();
         int matches = 0;
         for (int i = 0; i < kRepeats; ++i) {
             for (RegExp& regex : rows) matches += regex.Search(phrase, 0) ? 1 : 0;
         }
-        const double each = (Now() - start) / kRepeats;
+        const double each = (testsupport::NowSeconds() - start) / kRepeats;
         if (matches) std::printf("unexpected row match for an unknown era\n");
         if (each > worstAll) worstAll = each;
     }

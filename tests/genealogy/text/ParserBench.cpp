@@ -12,20 +12,9 @@
 #include "foundation/String.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/ParseTables.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A fixed generator, so that every run measures the same texts.
 unsigned g_seed = 19491001;
@@ -178,7 +167,7 @@ String WorstText()
 
 double ParseSeconds(const String& source, int repeats, bool* parsed, int* code)
 {
-    double start = Now();
+    double start = testsupport::NowSeconds();
     for (int i = 0; i < repeats; ++i) {
         String text = source;
         ParsedEntry record;
@@ -186,7 +175,7 @@ double ParseSeconds(const String& source, int repeats, bool* parsed, int* code)
         *parsed = parser.Parse(text, record, 0);
         *code = parser.code;
     }
-    return (Now() - start) / repeats;
+    return (testsupport::NowSeconds() - start) / repeats;
 }
 
 void Report(const char* label, const String& text, int repeats, double goalMs)
@@ -204,14 +193,14 @@ void Report(const char* label, const String& text, int repeats, double goalMs)
 
 int RunParserBench()
 {
-    double start = Now();
+    double start = testsupport::NowSeconds();
     {
         String text = L"张三，李四长子";
         ParsedEntry record;
         EntryParser parser;
         parser.Parse(text, record, 0);
     }
-    std::printf("first parse (compiles the patterns): %.2f ms\n", (Now() - start) * 1000.0);
+    std::printf("first parse (compiles the patterns): %.2f ms\n", (testsupport::NowSeconds() - start) * 1000.0);
 
     Report("typical text", kTypical, 2000, 1);
     Report("long text", LongText(), 200, 10);
@@ -226,7 +215,7 @@ int RunParserBench()
     }
     int accepted = 0;
     int sons = 0;
-    start = Now();
+    start = testsupport::NowSeconds();
     for (const String& source : texts) {
         String text = source;
         ParsedEntry record;
@@ -236,7 +225,7 @@ int RunParserBench()
             sons += record.sonGroups[0].CountChar(L'/');
         }
     }
-    double elapsed = Now() - start;
+    double elapsed = testsupport::NowSeconds() - start;
     std::printf("generated texts: %d (%.0f units on average) in %.3f s: %.0f texts per second "
                 "(goal > 20000); %d parsed (checksum %d)\n",
                 kCount, static_cast<double>(units) / kCount, elapsed, kCount / elapsed, accepted, sons);
@@ -254,12 +243,12 @@ int RunParserBench()
     RegExp clause(HeirClausePattern);
     for (int length : {500, 1000, 2000}) {
         String part = worst.Left(length);
-        start = Now();
+        start = testsupport::NowSeconds();
         bool found = clause.Search(part, 0);
         std::printf("  without the pre-check, one heir-clause search over the first %d units "
                     "(%d of 立/以): %.1f ms%s\n",
                     part.GetLength(), part.CountChar(L'立') + part.CountChar(L'以'),
-                    (Now() - start) * 1000.0, found ? " (found a clause!)" : "");
+                    (testsupport::NowSeconds() - start) * 1000.0, found ? " (found a clause!)" : "");
     }
     return 0;
 }
