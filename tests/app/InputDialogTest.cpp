@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
@@ -29,24 +28,8 @@ class InProcessDialogTest : public testing::Test {
 protected:
     void SetUp() override { SetAppName(kAppName.c_str()); }
 
-    // Runs the dialog modally on this thread while the driver works on another.
-    // A driver that fails leaves the dialog to be cancelled, so the test ends.
-    int RunDriven(Dialog& dialog, UINT templateId, LPARAM param, const std::function<void(DWORD)>& driver) {
-        const DWORD self = GetCurrentProcessId();
-        std::thread worker([&] {
-            driver(self);
-            // Whatever the driver left open is closed, so DoModal returns.
-            for (int i = 0; i < 3; ++i) {
-                std::vector<HWND> open = TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; });
-                if (open.empty()) break;
-                for (HWND window : open) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-                WaitUntil([&] { return TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; }).empty(); },
-                          2000);
-            }
-        });
-        int result = dialog.DoModal(templateId, param);
-        worker.join();
-        return result;
+    static int RunDriven(Dialog& dialog, UINT templateId, LPARAM param, const std::function<void(DWORD)>& driver) {
+        return guidriver::RunDriven([&] { return dialog.DoModal(templateId, param); }, driver);
     }
 
     static void Dismiss(DWORD process) {
