@@ -14,6 +14,7 @@
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/TreeTestSupport.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "genealogy/text/ParsedEntry.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace guidriver;
 using appfixture::Record;
 using testsupport::Utf8;
+using namespace treetest;
 
 const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
 const std::wstring kVolume = L"第一卷";
@@ -40,71 +42,6 @@ struct Mode {
 const Mode kPlain = {"plain", 0, 5, IDD_TREE_ENTRY};
 const Mode kLaopu = {"laopu", 1, 0, IDD_TREE_ENTRY_LAOPU};
 const Mode kLimited = {"limited", 1, 5, IDD_TREE_ENTRY_LIMITED};
-
-// The dialog's tree as text: one line per item, indented two spaces per
-// level, " *" after an item that is moved and not saved.
-std::vector<std::wstring> Outline(HWND tree) {
-    std::vector<std::wstring> lines;
-    for (const TreeItem& item : TreeItems(tree)) {
-        TreeNodeData data = {};
-        ReadWindowProcessMemory(tree, item.data, &data, sizeof(data));
-        lines.push_back(std::wstring(2 * item.level, L' ') + item.text + (data.moved ? L" *" : L""));
-    }
-    return lines;
-}
-
-std::wstring ItemText(HWND tree, HTREEITEM item) {
-    for (const TreeItem& one : TreeItems(tree)) {
-        if (one.handle == item) return one.text;
-    }
-    return std::wstring();
-}
-
-TreeNodeData ItemData(HWND tree, HTREEITEM item) {
-    TreeNodeData data = {};
-    for (const TreeItem& one : TreeItems(tree)) {
-        if (one.handle == item) ReadWindowProcessMemory(tree, one.data, &data, sizeof(data));
-    }
-    return data;
-}
-
-std::string Joined(const std::vector<std::wstring>& lines) {
-    std::wstring text;
-    for (const std::wstring& line : lines) text += line + L"\n";
-    return Utf8(text.c_str());
-}
-
-// Records as "ID 父辈 世数 卷系 谱名" lines, in ID order.
-std::vector<std::wstring> RecordLines(const std::vector<Record>& records) {
-    std::vector<std::wstring> lines;
-    for (const Record& r : records) {
-        const size_t comma = r.text.find(L'，');
-        lines.push_back(std::to_wstring(r.id) + L" " + std::to_wstring(r.parent) + L" " +
-                        std::to_wstring(r.generation) + L" " + std::to_wstring(r.lineage) + L" " +
-                        r.text.substr(0, comma));
-    }
-    return lines;
-}
-
-// The ids of the buttons enabled among the tool and add buttons, as text.
-std::wstring EnabledButtons(HWND dialog) {
-    const std::pair<int, const wchar_t*> buttons[] = {
-        {IDC_TREE_EXPAND_ALL, L"expand"}, {IDC_TREE_FIND, L"find"},      {IDC_TREE_EDIT, L"edit"},
-        {IDC_TREE_DELETE, L"delete"},     {IDC_TREE_GENERATION, L"gen"}, {IDC_TREE_MOVE_UP, L"up"},
-        {IDC_TREE_MOVE_DOWN, L"down"},    {IDC_TREE_LEVEL_UP, L"out"},   {IDC_TREE_LEVEL_DOWN, L"in"},
-        {IDC_TREE_DETACH, L"top"},        {IDC_TREE_SAVE_MOVES, L"save"}, {IDC_ENTRY_ADD_ROOT, L"root"},
-        {IDC_ENTRY_ADD_SIBLING, L"sibling"}, {IDOK, L"child"},
-    };
-    std::wstring enabled;
-    for (const auto& button : buttons) {
-        HWND window = GetDlgItem(dialog, button.first);
-        if (window && IsWindowVisible(window) && IsWindowEnabled(window)) {
-            if (!enabled.empty()) enabled += L" ";
-            enabled += button.second;
-        }
-    }
-    return enabled;
-}
 
 class TreeDialogTest : public testing::Test {
 protected:
@@ -280,6 +217,26 @@ TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
         L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
     };
     EXPECT_EQ(expected, outline) << Joined(outline);
+}
+
+TEST_F(TreeDialogTest, AChildOfAnotherLineageStaysUnderItsParent) {
+    // Old-book mode stores the lineage chosen in the combo box, so a child may
+    // belong to another lineage than its parent: it is read before the parent.
+    UseMode(kLaopu);
+    const int east = AddLineage(0, L"东房");
+    const int west = AddLineage(0, L"西房");
+    ASSERT_EQ(1, Add(L"西祖", -1, 1, west));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"西子", 1, 2, west));
+    // Parent links that go round in a circle still show every record.
+    ASSERT_EQ(4, Add(L"甲", 5, 3, east));
+    ASSERT_EQ(5, Add(L"乙", 4, 3, east));
+    std::vector<std::wstring> outline;
+    Run([&](HWND dialog, DWORD) { outline = Outline(Tree(dialog)); });
+    EXPECT_EQ((std::vector<std::wstring>{L"西祖【第1世】", L"  东子【第2世】", L"  西子【第2世】", L"甲【第3世】",
+                                         L"  乙【第3世】"}),
+              outline)
+        << Joined(outline);
 }
 
 TEST_F(TreeDialogTest, AnEmptyVolumeShowsNothingToWorkOn) {
@@ -873,6 +830,102 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
         ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
         EXPECT_EQ(before, appfixture::RowDump(path_, kVolume));
     }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void PressKeys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD vk : held) add(vk, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
+    AddFamily();
+    std::vector<std::wstring> visited;
+    HWND focusAfter = nullptr, editor = nullptr;
+    Run([&](HWND window, DWORD) {
+        HWND tree = Tree(window);
+        editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        Select(window, L"张始祖");
+        SetForegroundWindow(window);
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window && FocusOf(window) == editor; }, 5000));
+        auto step = [&](std::initializer_list<WORD> held, WORD key, const wchar_t* expected) {
+            PressKeys(held, key);
+            WaitUntil([&] { return FindTreeItem(tree, expected) == TreeSelection(tree); }, 3000);
+            visited.push_back(ItemText(tree, TreeSelection(tree)));
+        };
+        step({VK_CONTROL}, VK_DOWN, L"张长房");
+        // With Shift the keys stay the editor's: the next step starts from 张长房.
+        PressKeys({VK_CONTROL, VK_SHIFT}, VK_DOWN);
+        step({VK_CONTROL}, VK_RIGHT, L"张孙甲");
+        // Alt alone and F10 would take the keys into the system menu.
+        PressKeys({}, VK_MENU);
+        step({VK_CONTROL}, VK_LEFT, L"张长房");
+        PressKeys({}, VK_F10);
+        step({VK_CONTROL}, VK_UP, L"张始祖");
+        focusAfter = FocusOf(window);
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张长房【第2世】", L"张孙甲【第3世】", L"张长房【第2世】", L"张始祖【第1世】"}),
+              visited);
+    EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"东次子", 1, 2, east));
+    ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
+    const std::wstring shots = testsupport::ProgramFolder() + L"screenshots\\";
+    CreateDirectoryW(shots.c_str(), nullptr);
+    int grey = 0, red = 0;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"东次子");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        Select(window, L"东祖");
+        SetText(window, IDC_ENTRY_NAME, L"东孙");
+        SetText(window, IDC_ENTRY_TEXT, L"字子明，号东山。");
+        // The pixels are read from the screen: nothing may cover the dialog.
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        WaitUntil(
+            [&] {
+                Pixels pixels = Screenshot(Tree(window), shots + L"tree-items.bmp");
+                grey = red = 0;
+                for (size_t i = 0; i + 2 < pixels.bgr.size(); i += 3) {
+                    const unsigned char b = pixels.bgr[i], g = pixels.bgr[i + 1], r = pixels.bgr[i + 2];
+                    if (r == 0xC0 && g == 0xC0 && b == 0xC0) ++grey;
+                    if (r > 180 && g < 80 && b < 80) ++red;
+                }
+                return grey > 1000 && red > 20;
+            },
+            5000);
+        Screenshot(window, shots + L"tree-entry-dialog.bmp");
+    });
+    EXPECT_GT(grey, 1000) << "the two header bars";
+    EXPECT_GT(red, 20) << "the moved person's label";
 }
 
 // ---------------------------------------------------------------- closing
