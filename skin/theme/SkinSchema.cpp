@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "skin/theme/SkinMetrics.h"
 #include "skin/theme/ThemeResources.h"
 #include "skin/theme/ThemeVocabulary.h"
 
@@ -73,10 +74,12 @@ SkinSchema::SkinSchema(ThemeResources* resources)
     properties.InitHashTable(199);
     InitializeCriticalSection(&lock);
     if (source) source->AddRef();
+    metrics = new SkinMetrics(this);
 }
 
 SkinSchema::~SkinSchema() {
     ClearProperties();
+    delete metrics;
     if (source) source->Release();
     DeleteCriticalSection(&lock);
 }

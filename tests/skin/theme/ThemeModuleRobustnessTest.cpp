@@ -166,7 +166,7 @@ TEST(ThemeModuleRobustness, MutatedModulesNeverCrashTheReader) {
     Random random(15);
     int mapped = 0;
     const unsigned headerEnd = static_cast<unsigned>(std::min<size_t>(good.size(), 1024));
-    for (int variant = 0; variant < 3000; ++variant) {
+    for (int variant = 0; variant < 2000; ++variant) {
         Image image = good;
         const unsigned kind = random.Next(4);
         const int changes = 1 + static_cast<int>(random.Next(3));

@@ -23,6 +23,11 @@ std::string Utf16File(const std::wstring& text);
 // True when no memory is reserved at address.
 bool AddressIsFree(const void* address);
 
+// Live GDI objects of this process, counted in the PEB's shared GDI handle
+// table (Wine 8's GetGuiResources answers 0); -1 when the table cannot be
+// read or does not follow objects being made and deleted.
+int CountGdiObjects();
+
 // A theme read from INI text as a folder theme; text lines end with \r\n.
 class TextTheme {
 public:
