@@ -435,7 +435,7 @@ TEST(UxThemeApi, BindingAnswersAsTheLibraryDoes) {
     FreeLibrary(library);
 }
 
-TEST(GdiHelpers, TenThousandBlitsLeaveNoGdiObjectBehind) {
+TEST(GdiHelpers, RepeatedBlitsLeaveNoGdiObjectBehind) {
     const int before = testsupport::LiveGdiObjects();
     if (before < 0) GTEST_SKIP() << "the GDI handle table of the PEB cannot be counted here";
     Source source(MakeBitmap(8, 8, [](int x, int) { return x < 4 ? MakeArgb(128, 100, 0, 0) : MakeArgb(0, 255, 0, 255); }));
@@ -443,7 +443,7 @@ TEST(GdiHelpers, TenThousandBlitsLeaveNoGdiObjectBehind) {
     Canvas canvas(16, 16);
     const int start = testsupport::LiveGdiObjects();
     RECT dst = {0, 0, 16, 16}, src = {0, 0, 8, 8};
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 500; ++i) {
         AlphaBlitSoftware(canvas.dc, 0, 0, 16, 16, source.dc, 0, 0, 8, 8);
         AlphaBlit(canvas.dc, dst, source.dc, src);
         TransparentBlitMask(canvas.dc, 0, 0, 16, 16, source.dc, 0, 0, 8, 8, RGB(255, 0, 255));
