@@ -12,7 +12,7 @@
 
 #include "foundation/String.h"
 #include "skin/theme/GdiHelpers.h"
-#include "skin/theme/ThemeTestSupport.h"
+#include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/UxThemeApi.h"
 #include "skin/window/OsVersion.h"
 #include "ui/framework/Gdi.h"
@@ -20,11 +20,11 @@
 
 namespace {
 
-using themetest::Argb;
-using themetest::Canvas;
-using themetest::Hex;
-using themetest::MakeArgb;
-using themetest::MakeBitmap;
+using drawtest::Argb;
+using drawtest::Canvas;
+using drawtest::Hex;
+using drawtest::MakeArgb;
+using drawtest::MakeBitmap;
 
 // A bitmap selected into a memory DC for the length of a test.
 struct Source {

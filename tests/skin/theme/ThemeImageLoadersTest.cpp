@@ -15,19 +15,20 @@
 #include <vector>
 
 #include "foundation/File.h"
+#include "foundation/TempFolder.h"
 #include "image/ImageFixtures.h"
 #include "skin/theme/GdiHelpers.h"
 #include "skin/theme/PngImage.h"
 #include "skin/theme/ThemeImageLoaders.h"
-#include "skin/theme/ThemeTestSupport.h"
+#include "skin/theme/DrawTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using fixtures::Bytes;
-using themetest::Argb;
-using themetest::Hex;
-using themetest::MakeArgb;
+using drawtest::Argb;
+using drawtest::Hex;
+using drawtest::MakeArgb;
 
 // Any bitmap's pixels, top row first, as 0xAARRGGBB.
 std::vector<Argb> Pixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr) {
@@ -51,6 +52,8 @@ int BitsPerPixel(HBITMAP bitmap) {
 }
 
 Bytes Rgba(std::initializer_list<uint8_t> values) { return Bytes(values); }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 fixtures::PngSpec Spec(int w, int h, int type, int depth, Bytes rows) {
     fixtures::PngSpec spec;
@@ -254,7 +257,7 @@ TEST(PngImage, MutatedFilesNeverCrash) {
 // ---------------------------------------------------------------- files
 
 TEST(ThemeImageFiles, EachKindLoadsThroughItsLoader) {
-    themetest::TempFolder folder;
+    TempFolder folder;
     const Bytes png = fixtures::MakePng(Spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, Rgba({1, 2, 3, 4, 5, 6, 7, 255})));
     fixtures::BmpSpec bmp32;
     bmp32.width = 2;
@@ -267,11 +270,11 @@ TEST(ThemeImageFiles, EachKindLoadsThroughItsLoader) {
     const Bytes gif = fixtures::MakeGif(3, 2, {{0, 0, 255}, {0, 255, 0}}, {0, 1, 0, 1, 0, 1});
     Bytes damagedPng = png;
     damagedPng.resize(40);
-    ASSERT_TRUE(folder.Write(L"a.png", png.data(), png.size()));
-    ASSERT_TRUE(folder.Write(L"b32.bmp", fixtures::MakeBmp(bmp32).data(), fixtures::MakeBmp(bmp32).size()));
-    ASSERT_TRUE(folder.Write(L"b24.bmp", fixtures::MakeBmp(bmp24).data(), fixtures::MakeBmp(bmp24).size()));
-    ASSERT_TRUE(folder.Write(L"c.gif", gif.data(), gif.size()));
-    ASSERT_TRUE(folder.Write(L"bad.png", damagedPng.data(), damagedPng.size()));
+    folder.Write(L"a.png", Text(png));
+    folder.Write(L"b32.bmp", Text(fixtures::MakeBmp(bmp32)));
+    folder.Write(L"b24.bmp", Text(fixtures::MakeBmp(bmp24)));
+    folder.Write(L"c.gif", Text(gif));
+    folder.Write(L"bad.png", Text(damagedPng));
 
     struct Case {
         const wchar_t* name;
@@ -290,7 +293,7 @@ TEST(ThemeImageFiles, EachKindLoadsThroughItsLoader) {
     OleInitialize(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(testsupport::Utf8(c.name));
-        const std::wstring path = folder.File(c.name);
+        const std::wstring path = folder / c.name;
         EXPECT_EQ(IsPngFile(path.c_str()), c.png);
         EXPECT_EQ(IsBmpFile32bpp(path.c_str()), c.bmp32);
         int alpha = -1;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace themetest {
+namespace drawtest {
 
 // 0xAARRGGBB as a pixel function gives it; memory order B, G, R, A.
 using Argb = DWORD;
@@ -46,18 +46,4 @@ HBITMAP MakeBitmap(int width, int height, const std::function<Argb(int x, int y)
 
 std::string Hex(DWORD value);
 
-// A folder under %TEMP% removed with its files at destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::wstring& Path() const { return path_; }
-    std::wstring File(const wchar_t* name) const { return path_ + L"\\" + name; }
-    bool Write(const wchar_t* name, const void* bytes, size_t size) const;
-    bool WriteText(const wchar_t* name, const std::wstring& text) const;
-
-private:
-    std::wstring path_;
-};
-
-}  // namespace themetest
+}  // namespace drawtest

@@ -1,9 +1,8 @@
-#include "skin/theme/ThemeTestSupport.h"
+#include "skin/theme/DrawTestSupport.h"
 
 #include <cstdio>
-#include <vector>
 
-namespace themetest {
+namespace drawtest {
 
 Canvas::Canvas(int w, int h, COLORREF fill) : dc(nullptr), bitmap(nullptr), width(w), height(h), previous_(nullptr),
                                               bits_(nullptr) {
@@ -66,50 +65,4 @@ std::string Hex(DWORD value) {
     return text;
 }
 
-TempFolder::TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        wchar_t name[MAX_PATH + 64];
-        swprintf(name, sizeof(name) / sizeof(name[0]), L"%lstheme_test_%lu_%u", base,
-                 static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
-        if (CreateDirectoryW(name, nullptr)) {
-            path_ = name;
-            break;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-}
-
-TempFolder::~TempFolder() {
-    if (path_.empty()) return;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(File(found.cFileName).c_str());
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(path_.c_str());
-}
-
-bool TempFolder::Write(const wchar_t* name, const void* bytes, size_t size) const {
-    HANDLE file = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
-    CloseHandle(file);
-    return ok;
-}
-
-bool TempFolder::WriteText(const wchar_t* name, const std::wstring& text) const {
-    // UTF-16LE with its byte-order mark, as theme INI files are read.
-    std::vector<wchar_t> all;
-    all.push_back(0xFEFF);
-    all.insert(all.end(), text.begin(), text.end());
-    return Write(name, all.data(), all.size() * sizeof(wchar_t));
-}
-
-}  // namespace themetest
+}  // namespace drawtest
