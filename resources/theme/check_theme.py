@@ -98,7 +98,9 @@ class Vocabulary:
                 continue
             m = re.match(r"TM_PROP\((\d+),\s*TMT,\s*(\w+),\s*(\w+)\)", line)
             if m:
-                self.properties[m.group(2).upper()] = (int(m.group(1)), VALUE_TYPES[m.group(3)])
+                # MinGW spells the primitive type BOOL as WINBOOL; themes write Bool.
+                name = "BOOL" if m.group(2) == "WINBOOL" else m.group(2).upper()
+                self.properties[name] = (int(m.group(1)), VALUE_TYPES[m.group(3)])
         if not self.parts or not self.properties:
             raise ValueError("the schema header holds no classes or properties")
         self.parts.setdefault("MENU", {}).update(VISTA_MENU_PARTS)
