@@ -28,6 +28,24 @@ double NowSeconds() {
     return static_cast<double>(t.QuadPart) / frequency;
 }
 
+namespace {
+
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
+}  // namespace
+
+bool RunOnProgramStack(const std::function<void()>& work) {
+    HANDLE thread = CreateThread(nullptr, kProgramStackSize, RunWork, const_cast<std::function<void()>*>(&work),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+}
+
 std::string Utf8(const wchar_t* text) {
     if (!text) return "(null)";
     int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

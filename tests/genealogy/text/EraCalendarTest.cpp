@@ -13,6 +13,17 @@ namespace {
 
 using testsupport::Utf8;
 
+// A pasted run of a dynasty's name, far longer than the program's stack would
+// allow one C++ frame per repetition.
+std::wstring Run(const wchar_t* unit, int times, const wchar_t* tail) {
+    std::wstring text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text + tail;
+}
+
+const std::wstring kWeiRun = Run(L"北魏", 10000, L"太平真君五年");
+const std::wstring kQingRun = Run(L"清", 25000, L"康熙元年");
+
 struct PhraseCase {
     const wchar_t* phrase;
     int year;
@@ -71,6 +82,8 @@ const PhraseCase kPhrases[] = {
     {L"天授礼法延祚五年", 1042, L"天授礼法延祚五年", L"壬午", 8, 0},
     {L"惠帝元康三年", 293, L"惠帝元康三年", L"癸丑", 6, 0},
     {L"天授二年", 691, L"天授二年", L"辛卯", 4, 0},
+    {kWeiRun.c_str(), 444, kWeiRun.c_str(), L"甲申", 20006, 0},
+    {kQingRun.c_str(), 1662, kQingRun.c_str(), L"壬寅", 25004, 0},
     // Rows whose patterns could not compile before
     {L"燕元二年", 385, L"燕元二年", L"乙酉", 4, 0},
     {L"后燕世祖武成帝燕元二年", 385, L"后燕世祖武成帝燕元二年", L"乙酉", 11, 0},
@@ -100,7 +113,7 @@ const PhraseCase kPhrases[] = {
     {L"宣统卅年", -100003, nullptr, nullptr, 0, 0},
 };
 
-TEST(EraCalendarTest, ParsesDatePhrases) {
+void CheckPhrases() {
     for (const PhraseCase& c : kPhrases) {
         DatePhrase out{};
         out.matchedLength = -7;
@@ -114,6 +127,10 @@ TEST(EraCalendarTest, ParsesDatePhrases) {
         // The same phrase without an out record gives the same year.
         EXPECT_EQ(c.year, EraCalendar::ParseDatePhrase(c.phrase, nullptr)) << Utf8(c.phrase);
     }
+}
+
+TEST(EraCalendarTest, ParsesDatePhrases) {
+    ASSERT_TRUE(testsupport::RunOnProgramStack(CheckPhrases));
     EXPECT_EQ(-100000, EraCalendar::ParseDatePhrase(nullptr, nullptr));
 }
 
