@@ -1,5 +1,7 @@
 #include "app/GuiDriver.h"
 
+#include <dlgs.h>
+
 #include <cwchar>
 
 namespace guidriver {
@@ -153,6 +155,29 @@ std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs) {
         },
         timeoutMs);
     return text;
+}
+
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
+    // The file-name box of the explorer-style dialog is a combo box (cmb13)
+    // in newer templates and an edit (edt1) in older ones.
+    auto fileNameBox = [](HWND dialog) {
+        HWND box = GetDlgItem(dialog, cmb13);
+        return box ? box : GetDlgItem(dialog, edt1);
+    };
+    HWND dialog = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
+                return ClassName(window) == L"#32770" && fileNameBox(window) != nullptr;
+            });
+            dialog = found.empty() ? nullptr : found.front();
+            return dialog != nullptr;
+        },
+        timeoutMs);
+    if (!dialog) return false;
+    Send(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, timeoutMs);
 }
 
 void Click(HWND dialog, int buttonId) {

@@ -42,6 +42,10 @@ HWND FindBalloon(DWORD processId);
 // The balloon's text once one shows; empty at the time-out.
 std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs = kTimeoutMs);
 
+// Waits for the process's open-file dialog, chooses the file by its full path
+// and waits until the dialog has gone; false when no dialog came or it stayed.
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs = kTimeoutMs);
+
 // Clicks a button without waiting for what the click does (it may open a
 // modal dialog that would block a sent message).
 void Click(HWND dialog, int buttonId);
