@@ -4,13 +4,7 @@
 #include <cmath>
 
 #include "foundation/String.h"
-
-// The visual-style binding arrives with the drawing helpers; without it the
-// desktop's style counts as none and slot 57 keeps its default.
-#if __has_include("skin/theme/UxThemeApi.h")
 #include "skin/theme/UxThemeApi.h"
-#define ZP_THEME_HAS_UXTHEME_API 1
-#endif
 
 namespace {
 
@@ -145,15 +139,11 @@ int SkinColors::StyleFromThemeName(const wchar_t* themeFile, const wchar_t* colo
 }
 
 int SkinColors::DetectWindowsStyle() {
-#ifdef ZP_THEME_HAS_UXTHEME_API
     UxThemeHandle handle(1);
     if (!UxThemeApi::IsThemeActive(handle) || IsLowColorDisplay(nullptr)) return 0;
     wchar_t file[260] = {}, color[260] = {}, size[260] = {};
     if (FAILED(UxThemeApi::GetCurrentThemeName(handle, file, 260, color, 260, size, 260))) return 0;
     return StyleFromThemeName(file, color);
-#else
-    return 0;
-#endif
 }
 
 void SkinColors::Refresh() {
@@ -259,7 +249,6 @@ void SkinColors::ApplyStyleAccent() {
 }
 
 void SkinColors::ReadVisualStyleBorder() {
-#ifdef ZP_THEME_HAS_UXTHEME_API
     UxThemeHandle handle(1);
     UxThemeApi::OpenThemeData(handle, nullptr, L"TREEVIEW");
     if (handle.theme && UxThemeApi::IsAppThemed(handle)) {
@@ -267,5 +256,4 @@ void SkinColors::ReadVisualStyleBorder() {
         if (SUCCEEDED(UxThemeApi::GetThemeColor(handle, 0, 0, 3801, &border))) slots[57] = border;
     }
     UxThemeApi::CloseThemeData(handle);
-#endif
 }
