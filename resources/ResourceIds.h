@@ -23,6 +23,9 @@
 #define IDI_APP 1
 #define IDB_BANNER 212
 
+// The embedded theme module, of resource type "SKIN".
+#define IDR_THEME_MODULE 217
+
 // Start dialog.
 #define IDC_DATA_FILE 2038
 #define IDC_NEW_DATA_FILE 2010
