@@ -14,6 +14,7 @@
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/GdiHelpers.h"
 #include "skin/theme/SkinImage.h"
+#include "skin/theme/ThemeResources.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -383,6 +384,63 @@ TEST(SkinImageLoading, PremultipliesUnlessTheThemeSaysNot) {
     EXPECT_FALSE(missing.LoadFromResource(nullptr, L"GOOD_PNG"));
     EXPECT_TRUE(missing.LoadFromResource(GetModuleHandleW(nullptr), L"GOOD_PNG"));
     EXPECT_EQ(missing.GetWidth(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A theme source that counts its image loads.
+class CountingResources : public ThemeResources {
+public:
+    CountingResources() : ThemeResources(nullptr) {}
+    SkinImage* LoadImage(const String& fileName) override {
+        ++loads;
+        return ThemeResources::LoadImage(fileName);
+    }
+    int loads = 0;
+};
+
+TEST(SkinImageCache, LoadsEachImageOnceAndRetriesFailures) {
+    TempFolder folder;
+    fixtures::PngSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    spec.colorType = 2;  // RGB
+    spec.rows.assign(45, 7);
+    const fixtures::Bytes png = fixtures::MakePng(spec);
+    folder.Write(L"A.PNG", std::string(png.begin(), png.end()));
+    folder.Write(L"T.INI", std::string("\xFF\xFE[\0G\0]\0\r\0\n\0", 12));
+    CountingResources* source = new CountingResources;
+    ASSERT_EQ(source->Open(folder.Path().c_str(), L"T.INI"), 1);
+    {
+        SkinImageCache cache;
+        SkinImage* first = cache.Get(source, L"A.PNG");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(cache.Get(source, L"A.PNG"), first);
+        EXPECT_EQ(source->loads, 1);
+        const SIZE size = cache.GetImageSize(source, L"A.PNG");
+        EXPECT_EQ(size.cx, 5);
+        EXPECT_EQ(size.cy, 3);
+        // Names compare exactly: another spelling is another entry.
+        SkinImage* lower = cache.Get(source, L"a.png");
+        ASSERT_NE(lower, nullptr);  // the file system finds it all the same
+        EXPECT_NE(lower, first);
+        EXPECT_EQ(source->loads, 2);
+        const int loadsBefore = source->loads;
+        EXPECT_EQ(cache.Get(source, L"MISSING.PNG"), nullptr);
+        EXPECT_EQ(cache.Get(source, L"MISSING.PNG"), nullptr);
+        EXPECT_EQ(source->loads, loadsBefore + 2);
+        const SIZE none = cache.GetImageSize(source, L"MISSING.PNG");
+        EXPECT_EQ(none.cx, 0);
+        EXPECT_EQ(none.cy, 0);
+        EXPECT_EQ(cache.Get(nullptr, L"A.PNG"), nullptr);
+        EXPECT_EQ(cache.Get(source, nullptr), nullptr);
+        cache.RemoveAll();
+        EXPECT_EQ(cache.GetCount(), 0);
+        EXPECT_NE(cache.Get(source, L"A.PNG"), nullptr);
+    }
+    source->Release();
 }
 
 }  // namespace
