@@ -8,6 +8,12 @@
 #include <climits>
 
 #include "app/AppState.h"
+#include "app/EntryChecker.h"
+#include "app/EntryEdit.h"
+#include "app/FindDialog.h"
+#include "app/InputFilter.h"
+#include "app/LineageDialog.h"
+#include "app/PhotoDialog.h"
 #include "foundation/HashMap.h"
 #include "foundation/ModuleState.h"
 #include "genealogy/text/LineageName.h"
@@ -21,7 +27,7 @@
 namespace {
 
 const COLORREF kBackground = 0xE1FFFF;  // light yellow
-const UINT kFindNextMessage = WM_APP + 1;
+const UINT kFindNextMessage = FindDialog::kFindNextMessage;
 
 struct ToolButton {
     int id;
@@ -71,6 +77,11 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_COMMAND(IDC_TREE_EXPAND_ALL, OnExpandAll)
     ZP_ON_COMMAND(IDC_TREE_DELETE, OnDelete)
     ZP_ON_COMMAND(IDC_TREE_GENERATION, OnChangeGeneration)
+    ZP_ON_COMMAND(IDC_TREE_FIND, OnFind)
+    ZP_ON_COMMAND(IDC_ENTRY_PHOTO, OnSetPhoto)
+    ZP_ON_COMMAND(IDC_ENTRY_DIGITS, OnToggleDigitsToChinese)
+    ZP_ON_COMMAND(IDC_ENTRY_NO_SPACES, OnToggleNoSpaces)
+    ZP_ON_COMMAND(IDC_ENTRY_ADD_LINEAGE, OnAddLineage)
     ZP_ON_MESSAGE(kFindNextMessage, OnFindNext)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
@@ -138,6 +149,10 @@ BOOL TreeEntryDialog::OnInitDialog() {
                    IDC_TREE_MOVE_DOWN, IDC_TREE_LEVEL_UP, IDC_TREE_LEVEL_DOWN, IDC_TREE_SAVE_MOVES})
         EnableItem(id, false);
 
+    HWND editor = Item(IDC_ENTRY_TEXT);
+    EntryEdit::Setup(editor, kEntryTextFlags);
+    EntryEdit::Attach(editor, kEntryTextFlags);
+    InputFilter::Attach(Item(IDC_ENTRY_NOTES), kPlainFieldFlags | kInputEnterInsertsMark | kInputCtrlEnterPressesOk);
     editorFont_.CreatePointFont(115, L"宋体");
     backgroundBrush_.Attach(::CreateSolidBrush(kBackground));
     ::SendMessageW(Item(IDC_ENTRY_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(editorFont_.GetFont()), FALSE);
@@ -170,7 +185,8 @@ BOOL TreeEntryDialog::OnInitDialog() {
         ::SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(newest));
     }
 
-    // InputFilter on the layout fields comes with the entry input controls.
+    for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
+        InputFilter::Attach(Item(id), kInputCtrlEnterPressesOk);
     EnableItem(IDOK, false);
     EnableItem(IDC_ENTRY_ADD_ROOT, false);
     const bool hasItems = ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
@@ -388,6 +404,10 @@ bool TreeEntryDialog::HasRequiredText() const {
 }
 
 void TreeEntryDialog::OnTextChanged() {
+    if (!g_appState.lineageLimited) {
+        HWND editor = Item(IDC_ENTRY_TEXT);
+        EntryChecker::CheckText(editor, 1, EntryChecker::EditorText(editor), 0);
+    }
     const bool present = HasRequiredText();
     EnableItem(IDC_ENTRY_ADD_ROOT, present);
     if (SelectedPerson() != nullptr) {
@@ -465,6 +485,34 @@ LRESULT TreeEntryDialog::OnFindNext(WPARAM startItem, LPARAM text) {
         ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     }
     return reinterpret_cast<LRESULT>(item);
+}
+
+void TreeEntryDialog::OnFind() {
+    FindDialog find(GetHwnd(), reinterpret_cast<LPARAM>(TreeView_GetSelection(tree_.GetHwnd())),
+                    reinterpret_cast<LPARAM>(TVI_ROOT), 0);
+    find.DoModal(IDD_FIND, 0);
+}
+
+void TreeEntryDialog::OnAddLineage() {
+    LineageDialog lineage(g_appState.database, g_appState.volumeId);
+    if (lineage.DoModal(IDD_LINEAGE, 0) == IDOK)
+        AddLineageToCombo(lineage.newId, lineage.startGeneration, lineage.lineageName);
+}
+
+void TreeEntryDialog::OnSetPhoto() {
+    PhotoDialog photos(photo1, photo2);
+    photos.DoModal(IDD_PHOTO, 0);
+}
+
+// Each click flips the editor's flag; the check box itself is not read.
+void TreeEntryDialog::OnToggleNoSpaces() {
+    EntryEdit::ToggleFlags(Item(IDC_ENTRY_TEXT), kInputRefuseSpaces);
+    ::SetFocus(Item(IDC_ENTRY_TEXT));
+}
+
+void TreeEntryDialog::OnToggleDigitsToChinese() {
+    EntryEdit::ToggleFlags(Item(IDC_ENTRY_TEXT), kInputDigitsToChinese);
+    ::SetFocus(Item(IDC_ENTRY_TEXT));
 }
 
 BOOL TreeEntryDialog::PreTranslateMessage(MSG* msg) {

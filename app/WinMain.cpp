@@ -11,17 +11,16 @@
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "resources/ResourceIds.h"
+#include "skin/theme/ThemeResources.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/MessageBox.h"
 
 namespace {
 
-// Where the embedded theme (resource "SKIN" 217, "LightBlue.ini") is loaded
-// with LoadSkinFromResource. The theme engine is not part of the program yet,
-// so it runs unskinned, as it does whenever the theme cannot be loaded; the
-// result is never tested.
+// The embedded theme. When it cannot be loaded the program runs with the
+// system's look, so the result is never tested.
 void LoadEmbeddedTheme(HINSTANCE instance) {
-    (void)instance;
+    LoadSkinFromResource(L"SKIN", 217, L"LightBlue.ini", instance);
 }
 
 // Offers the download page; the program cannot run without the library.

@@ -23,6 +23,9 @@
 #define IDI_APP 1
 #define IDB_BANNER 212
 
+// The embedded theme module, of resource type "SKIN".
+#define IDR_THEME_MODULE 217
+
 // Start dialog.
 #define IDC_DATA_FILE 2038
 #define IDC_NEW_DATA_FILE 2010
@@ -34,6 +37,46 @@
 // Input dialog.
 #define IDC_INPUT_LABEL 10000
 #define IDC_INPUT_TEXT 20
+
+// ---- Photo, lineage, junction, find and edit-text dialogs
+
+// Photo dialog and the pictures of its slots (resource type "GIF"; 212 is
+// also the banner's id, under the type BITMAP).
+#define IDD_PHOTO 195
+#define IDG_PHOTO_EMPTY 208
+#define IDG_PHOTO_KEPT 212
+#define IDG_PHOTO_TWO_INCH 268
+#define IDC_PHOTO_LOAD1 2015
+#define IDC_PHOTO_CLEAR1 2016
+#define IDC_PHOTO_LOAD2 2017
+#define IDC_PHOTO_CLEAR2 2018
+#define IDC_PHOTO_PICTURE1 2035
+#define IDC_PHOTO_PICTURE2 2036
+#define IDC_PHOTO_KEEP1 2037
+#define IDC_PHOTO_KEEP2 2068
+
+// Lineage dialog.
+#define IDD_LINEAGE 239
+#define IDC_LINEAGE_NAME 20
+#define IDC_LINEAGE_SIDE_TITLE 21
+#define IDC_LINEAGE_TOP_TITLE 22
+#define IDC_LINEAGE_START 23
+#define IDC_LINEAGE_DESCRIPTION 24
+#define IDC_LINEAGE_RESIDENCE 25
+#define IDC_LINEAGE_PREFIX 26
+#define IDC_LINEAGE_SUFFIX 27
+#define IDC_LINEAGE_START_LABEL 2150
+
+// Junction dialog.
+#define IDD_JUNCTION 179
+#define IDC_JUNCTION_GENERATION1 20
+#define IDC_JUNCTION_PREDECESSOR 21
+#define IDC_JUNCTION_GENERATION2 22
+
+// Find dialog.
+#define IDD_FIND 131
+#define IDC_FIND_TEXT 20
+#define IDC_FIND_NEXT 2196
 
 // Tree-entry dialog (templates 1004, 1005, 1006).
 #define IDC_TREE 2143

@@ -1,7 +1,8 @@
 #include "app/GuiDriver.h"
 
+#include <dlgs.h>
+
 #include <cwchar>
-#include <thread>
 
 namespace guidriver {
 
@@ -154,6 +155,29 @@ std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs) {
         },
         timeoutMs);
     return text;
+}
+
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
+    // The file-name box of the explorer-style dialog is a combo box (cmb13)
+    // in newer templates and an edit (edt1) in older ones.
+    auto fileNameBox = [](HWND dialog) {
+        HWND box = GetDlgItem(dialog, cmb13);
+        return box ? box : GetDlgItem(dialog, edt1);
+    };
+    HWND dialog = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
+                return ClassName(window) == L"#32770" && fileNameBox(window) != nullptr;
+            });
+            dialog = found.empty() ? nullptr : found.front();
+            return dialog != nullptr;
+        },
+        timeoutMs);
+    if (!dialog) return false;
+    Send(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, timeoutMs);
 }
 
 void Click(HWND dialog, int buttonId) {
@@ -335,23 +359,6 @@ bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size
     const bool read = ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &done) && done == size;
     CloseHandle(process);
     return read;
-}
-
-int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver) {
-    const DWORD self = GetCurrentProcessId();
-    auto dialogs = [self] { return TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; }); };
-    std::thread worker([&] {
-        driver(self);
-        for (int i = 0; i < 3; ++i) {
-            std::vector<HWND> open = dialogs();
-            if (open.empty()) break;
-            for (HWND window : open) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            WaitUntil([&] { return dialogs().empty(); }, 2000);
-        }
-    });
-    const int result = runModal();
-    worker.join();
-    return result;
 }
 
 Pixels Screenshot(HWND window, const std::wstring& bmpPath) {

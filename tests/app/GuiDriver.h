@@ -43,6 +43,10 @@ HWND FindBalloon(DWORD processId);
 // The balloon's text once one shows; empty at the time-out.
 std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs = kTimeoutMs);
 
+// Waits for the process's open-file dialog, chooses the file by its full path
+// and waits until the dialog has gone; false when no dialog came or it stayed.
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs = kTimeoutMs);
+
 // Clicks a button without waiting for what the click does (it may open a
 // modal dialog that would block a sent message).
 void Click(HWND dialog, int buttonId);
@@ -86,11 +90,6 @@ HTREEITEM TreeSelection(HWND tree);
 void SelectTreeItem(HWND tree, HTREEITEM item);
 // Bytes at an address of the window's process (an item's data, say).
 bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size);
-
-// Runs a modal dialog on this thread (runModal) while the driver works on a
-// second thread with this process's id. Whatever the driver leaves open is
-// cancelled afterwards, so the modal run always ends.
-int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver);
 
 // Copies the window's pixels from the screen into a 24-bit BMP file and
 // returns them, rows top-down, BGR; empty when the copy failed.

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "app/InputDialog.h"
 #include "app/StartDialog.h"
 #include "foundation/ModuleState.h"
@@ -22,23 +22,9 @@ namespace {
 
 using namespace guidriver;
 
-const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
+const std::wstring kAppName = inprocess::AppName();
 
-class InProcessDialogTest : public testing::Test {
-protected:
-    void SetUp() override { SetAppName(kAppName.c_str()); }
-
-    static int RunDriven(Dialog& dialog, UINT templateId, LPARAM param, const std::function<void(DWORD)>& driver) {
-        return guidriver::RunDriven([&] { return dialog.DoModal(templateId, param); }, driver);
-    }
-
-    static void Dismiss(DWORD process) {
-        if (HWND balloon = FindBalloon(process)) {
-            SendMessageW(balloon, WM_ACTIVATE, WA_INACTIVE, 0);
-            WaitUntil([&] { return FindBalloon(process) == nullptr; });
-        }
-    }
-};
+using InProcessDialogTest = inprocess::DialogTest;
 
 TEST_F(InProcessDialogTest, RootGenerationTakesOnlyAPositiveNumber) {
     InputDialog input;

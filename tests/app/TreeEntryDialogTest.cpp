@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "app/TreeTestSupport.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
@@ -30,7 +32,7 @@ using appfixture::Record;
 using testsupport::Utf8;
 using namespace treetest;
 
-const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
+const std::wstring kAppName = inprocess::AppName();
 const std::wstring kVolume = L"第一卷";
 
 struct Mode {
@@ -43,10 +45,10 @@ const Mode kPlain = {"plain", 0, 5, IDD_TREE_ENTRY};
 const Mode kLaopu = {"laopu", 1, 0, IDD_TREE_ENTRY_LAOPU};
 const Mode kLimited = {"limited", 1, 5, IDD_TREE_ENTRY_LIMITED};
 
-class TreeDialogTest : public testing::Test {
+class TreeDialogTest : public inprocess::DialogTest {
 protected:
     void SetUp() override {
-        SetAppName(kAppName.c_str());
+        inprocess::DialogTest::SetUp();
         // The editor of the templates is a RichEdit 4.1 control.
         ASSERT_TRUE(LoadRichEditLibrary(L"Msftedit.dll"));
         static int counter = 0;
@@ -104,19 +106,17 @@ protected:
         g_appState.volumeId = bookId_;
         TreeEntryDialog local;
         TreeEntryDialog& dialog = given ? *given : local;
-        const int result = RunDriven([&] { return dialog.DoModal(mode_.templateId, 0); },
-                                     [&](DWORD self) {
-                                         HWND window = nullptr;
-                                         WaitUntil([&] {
-                                             std::vector<HWND> found = TopLevelWindows(self, [](HWND w) {
-                                                 return GetDlgItem(w, IDC_TREE) != nullptr;
-                                             });
-                                             window = found.empty() ? nullptr : found.front();
-                                             return window != nullptr;
-                                         });
-                                         driver(window, self);
-                                         Close(window, self);
-                                     });
+        const int result = RunDriven(dialog, mode_.templateId, 0, [&](DWORD self) {
+            HWND window = nullptr;
+            WaitUntil([&] {
+                std::vector<HWND> found =
+                    TopLevelWindows(self, [](HWND w) { return GetDlgItem(w, IDC_TREE) != nullptr; });
+                window = found.empty() ? nullptr : found.front();
+                return window != nullptr;
+            });
+            driver(window, self);
+            Close(window, self);
+        });
         EXPECT_FALSE(g_appState.database.IsOpen()) << "the dialog closes the data file";
         return result;
     }
@@ -832,6 +832,122 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
     }
 }
 
+// ---------------------------------------------------------------- the editor and the small dialogs
+
+COLORREF TextColour(HWND richEdit, int position) {
+    CHARRANGE range = {position, position + 1};
+    SendMessageW(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_COLOR;
+    SendMessageW(richEdit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format.crTextColor;
+}
+
+TEST_F(TreeDialogTest, TypingEnablesTheAddButtonsAndChecksTheText) {
+    struct TypingCase {
+        Mode mode;
+        int field;  // the field whose text the adds need
+        COLORREF colour;  // of a text without a comma: checked outside lineage-limited mode
+    };
+    const TypingCase cases[] = {
+        {kPlain, IDC_ENTRY_TEXT, RGB(0xFF, 0, 0)},
+        {kLimited, IDC_ENTRY_NAME, RGB(0, 0, 0)},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.mode.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        UseMode(c.mode);
+        const int lineage = c.mode.laopu ? AddLineage(1, L"东房") : 0;
+        ASSERT_EQ(1, Add(L"张始祖", -1, 1, lineage));
+        std::wstring empty, typed, cleared;
+        COLORREF colour = 0x123456;
+        Run([&](HWND window, DWORD) {
+            Select(window, L"张始祖");
+            empty = EnabledButtons(window);
+            SetText(window, c.field, L"张三");
+            SetText(window, IDC_ENTRY_TEXT, L"张三李四长子");
+            typed = EnabledButtons(window);
+            colour = TextColour(GetDlgItem(window, IDC_ENTRY_TEXT), 1);
+            SetText(window, c.field, L"");
+            cleared = EnabledButtons(window);
+        });
+        EXPECT_EQ(std::wstring::npos, empty.find(L"root"));
+        EXPECT_NE(std::wstring::npos, typed.find(L"root sibling child")) << Utf8(typed.c_str());
+        EXPECT_EQ(empty, cleared);
+        EXPECT_EQ(c.colour, colour);
+    }
+}
+
+TEST_F(TreeDialogTest, TheCheckBoxesToggleTheEditorsDigitsAndSpaces) {
+    std::wstring text;
+    Run([&](HWND window, DWORD) {
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        TypeChars(editor, L"1 ");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_DIGITS));
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_NO_SPACES));
+        TypeChars(editor, L"2 ");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_DIGITS));
+        TypeChars(editor, L"3");
+        text = GetText(window, IDC_ENTRY_TEXT);
+    });
+    EXPECT_EQ(L"1\x3000二3", text);
+}
+
+TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    ASSERT_EQ(1, Add(L"张东", -1, 1, east));
+    ASSERT_EQ(2, Add(L"张甲", 1, 2, east));
+    TreeEntryDialog dialog;
+    std::wstring found, photoCaption;
+    std::vector<std::wstring> combo, outline;
+    Run(
+        [&](HWND window, DWORD self) {
+            Select(window, L"张东");
+            PostCommand(window, IDC_TREE_FIND);
+            HWND find = WaitForDialog(self, L"查找", IDC_FIND_TEXT);
+            ASSERT_NE(nullptr, find);
+            SetText(find, IDC_FIND_TEXT, L"甲");
+            SendCommand(find, IDC_FIND_NEXT);
+            found = ItemText(Tree(window), TreeSelection(Tree(window)));
+            Click(find, IDCANCEL);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+
+            PostCommand(window, IDC_ENTRY_PHOTO);
+            HWND photos = WaitForDialog(self, L"设置谱文相片", IDC_PHOTO_LOAD1);
+            ASSERT_NE(nullptr, photos);
+            Click(photos, IDCANCEL);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(photos); }));
+
+            // A new lineage is offered and chosen; its header comes with its
+            // first person.
+            PostCommand(window, IDC_ENTRY_ADD_LINEAGE);
+            HWND lineage = WaitForDialog(self, L"添加世系信息", IDC_LINEAGE_NAME);
+            ASSERT_NE(nullptr, lineage);
+            SetText(lineage, IDC_LINEAGE_START, L"6");
+            SetText(lineage, IDC_LINEAGE_NAME, L"西房");
+            Click(lineage, IDOK);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(lineage); }));
+            SendMessageW(window, WM_NULL, 0, 0);
+            combo = ComboItems(window, IDC_ENTRY_LINEAGE);
+            EXPECT_EQ(1, ComboSelection(window, IDC_ENTRY_LINEAGE));
+            EXPECT_EQ(3u, TreeItems(Tree(window)).size()) << "no header before the lineage has a person";
+            SetText(window, IDC_ENTRY_NAME, L"西祖");
+            ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+            outline = Outline(Tree(window));
+        },
+        &dialog);
+    EXPECT_EQ(L"张甲【第2世】", found);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"【6－10世】西房"}), combo);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"张东【第1世】", L"  张甲【第2世】", L"【6－10世】西房",
+                                         L"西祖【第6世】"}),
+              outline)
+        << Joined(outline);
+    EXPECT_EQ(L"3 -1 6 2 西祖", RecordLines(Records()).back());
+}
+
 // ---------------------------------------------------------------- keyboard
 
 void PressKeys(std::initializer_list<WORD> held, WORD key) {
@@ -898,8 +1014,7 @@ TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
     ASSERT_EQ(2, Add(L"东子", 1, 2, east));
     ASSERT_EQ(3, Add(L"东次子", 1, 2, east));
     ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
-    const std::wstring shots = testsupport::ProgramFolder() + L"screenshots\\";
-    CreateDirectoryW(shots.c_str(), nullptr);
+    const std::wstring shots = inprocess::ScreenshotFolder();
     int grey = 0, red = 0;
     Run([&](HWND window, DWORD self) {
         Select(window, L"东次子");
@@ -907,9 +1022,7 @@ TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
         Select(window, L"东祖");
         SetText(window, IDC_ENTRY_NAME, L"东孙");
         SetText(window, IDC_ENTRY_TEXT, L"字子明，号东山。");
-        // The pixels are read from the screen: nothing may cover the dialog.
-        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        inprocess::KeepScreenshot(window, L"tree-entry-dialog");
         WaitUntil(
             [&] {
                 Pixels pixels = Screenshot(Tree(window), shots + L"tree-items.bmp");
@@ -922,7 +1035,7 @@ TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
                 return grey > 1000 && red > 20;
             },
             5000);
-        Screenshot(window, shots + L"tree-entry-dialog.bmp");
+        inprocess::KeepScreenshot(window, L"tree-entry-dialog");
     });
     EXPECT_GT(grey, 1000) << "the two header bars";
     EXPECT_GT(red, 20) << "the moved person's label";

@@ -74,6 +74,8 @@ protected:
     void Add(int button, const std::wstring& text, const std::wstring& name = L"") {
         if (!name.empty()) SetText(entry_, IDC_ENTRY_NAME, name);
         SetText(entry_, IDC_ENTRY_TEXT, text);
+        // As for the user: the button is pressed only once the text is there.
+        ASSERT_TRUE(IsEnabled(entry_, button));
         ASSERT_TRUE(SendCommand(entry_, button));
     }
 

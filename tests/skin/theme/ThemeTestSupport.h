@@ -1,0 +1,46 @@
+#pragma once
+// Fixtures shared by the theme tests: the fixture theme module embedded in the
+// test program, and themes made from INI text.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/TempFolder.h"
+
+class SkinSchema;
+class ThemeResources;
+
+namespace themetest {
+
+// The bytes of a resource of the test program.
+std::vector<BYTE> ResourceBytes(const wchar_t* type, WORD id);
+// The fixture theme module (SKIN 217 of the test program).
+std::vector<BYTE> FixtureModule();
+// Text as a theme file holds it: FF FE and UTF-16LE.
+std::string Utf16File(const std::wstring& text);
+// True when no memory is reserved at address.
+bool AddressIsFree(const void* address);
+
+// Live GDI objects of this process, counted in the PEB's shared GDI handle
+// table (Wine 8's GetGuiResources answers 0); -1 when the table cannot be
+// read or does not follow objects being made and deleted.
+int CountGdiObjects();
+
+// A theme read from INI text as a folder theme; text lines end with \r\n.
+class TextTheme {
+public:
+    explicit TextTheme(const std::wstring& ini);
+    ~TextTheme();
+    TextTheme(const TextTheme&) = delete;
+    TextTheme& operator=(const TextTheme&) = delete;
+
+    SkinSchema* schema = nullptr;
+    int loadResult = 0;
+
+private:
+    TempFolder folder_;
+};
+
+}  // namespace themetest
