@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "app/AppState.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
@@ -243,11 +245,10 @@ void TreeEntryDialog::OnDetachToTop() {
 // ---- Saving the moves: the whole volume renumbered in tree order
 
 bool TreeEntryDialog::RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                                  std::vector<Renumbering>& plan) {
+                                  sqlite3_stmt* update, std::vector<Renumbering>& plan) {
     const bool limited = g_appState.lineageLimited != 0;
-    DbConnection& db = g_appState.database;
     for (; item != nullptr; item = Next(item, TVGN_NEXT)) {
-        const TreeNodeData* data = Data(item);
+        TreeNodeData* data = Data(item);
         if (data->header) continue;
         int ownLineage = data->lineage;
         int ownGeneration = data->generation;
@@ -257,14 +258,18 @@ bool TreeEntryDialog::RenumberIds(HTREEITEM item, int parentId, int lineage, int
             if (limited) ownLineage = lineage;
         }
         ++counter;
-        const int oldId = data->id + shift;
-        const bool written =
-            limited ? db.Exec(DataFileSql::M3(g_appState.volumeName, oldId, counter, ownLineage, parentId, ownGeneration))
-                    : db.Exec(DataFileSql::M4(g_appState.volumeName, oldId, counter, parentId, ownGeneration));
-        if (!written) return false;
-        plan.push_back({item, counter, ownLineage, ownGeneration});
+        sqlite3_bind_int(update, 1, data->id + shift);
+        sqlite3_bind_int(update, 2, counter);
+        sqlite3_bind_int(update, 3, parentId);
+        sqlite3_bind_int(update, 4, ownGeneration);
+        if (limited) sqlite3_bind_int(update, 5, ownLineage);
+        const int result = sqlite3_step(update);
+        sqlite3_reset(update);
+        if (result != SQLITE_DONE) return false;
+        plan.push_back({item, data, counter, ownLineage, ownGeneration});
         HTREEITEM child = Next(item, TVGN_CHILD);
-        if (child != nullptr && !RenumberIds(child, counter, ownLineage, ownGeneration + 1, counter, shift, plan))
+        if (child != nullptr &&
+            !RenumberIds(child, counter, ownLineage, ownGeneration + 1, counter, shift, update, plan))
             return false;
     }
     return true;
@@ -285,15 +290,22 @@ void TreeEntryDialog::OnSaveMovedNodes() {
     plan.reserve(static_cast<size_t>(::SendMessageW(tree, TVM_GETCOUNT, 0, 0)));
     int counter = 0;
     const bool began = greatestId >= 0 && db.Begin();
-    const bool written = began && db.Exec(DataFileSql::M2(g_appState.volumeName, shift)) &&
-                         RenumberIds(first, -1, firstData->lineage, firstData->generation, counter, shift, plan) &&
-                         db.Commit(began);
+    sqlite3_stmt* update = nullptr;
+    bool written = began && db.Exec(DataFileSql::M2(g_appState.volumeName, shift));
+    if (written) {
+        update = db.PrepareRaw(g_appState.lineageLimited ? DataFileSql::M3Prepared(g_appState.volumeName)
+                                                         : DataFileSql::M4Prepared(g_appState.volumeName));
+        written = update != nullptr &&
+                  RenumberIds(first, -1, firstData->lineage, firstData->generation, counter, shift, update, plan);
+        sqlite3_finalize(update);
+    }
+    written = written && db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"保存所移动的节点失败！");
         return;
     }
     for (const Renumbering& change : plan) {
-        TreeNodeData* data = Data(change.item);
+        TreeNodeData* data = change.data;
         data->moved = 0;
         data->id = change.id;
         data->lineage = change.lineage;

@@ -18,6 +18,7 @@
 #include "ui/framework/ResizableDialog.h"
 
 class DbConnection;
+struct sqlite3_stmt;
 class ProgressDialog;
 
 class TreeEntryDialog : public ResizableDialog {
@@ -110,12 +111,13 @@ private:
     bool DeleteDescendants(HTREEITEM item);
     struct Renumbering {
         HTREEITEM item;
+        TreeNodeData* data;
         int id;
         int lineage;
         int generation;
     };
     bool RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                     std::vector<Renumbering>& plan);
+                     sqlite3_stmt* update, std::vector<Renumbering>& plan);
 
     // Reads every record of the volume into the tree; the newest record's item.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
