@@ -5,7 +5,8 @@
 // opened in the dialog: the time of its initialisation, and within it the SQL
 // read of the records (measured alone on the same connection) and the
 // building of the tree (the rest). On 100,000 persons one person is detached
-// and the moves saved, which renumbers the whole volume.
+// and the moves saved, which renumbers the whole volume; a walk over the tree
+// with the messages that saving sends per item shows the tree view's part.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -212,7 +213,8 @@ bool Measure(size_t count, bool saveMoves) {
         const int greatest = check.QueryInt(DataFileSql::M1(kVolume));
         std::printf("  save the moves (renumber %zu records): %.3f s   (goal: under 5 s)%s\n", count,
                     dialog.saveSeconds, dialog.saved && greatest == static_cast<int>(count) ? "" : "   FAILED");
-        std::printf("    of which the tree view's own messages, 3 per item: %.3f s\n", dialog.walkSeconds);
+        std::printf("    the tree view's part: the same 3 messages per item in a walk alone take %.3f s\n",
+                    dialog.walkSeconds);
     }
     DeleteFileW(path.c_str());
     return true;
