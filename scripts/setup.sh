@@ -14,7 +14,9 @@ packages=(
   # The embedded theme module is a 32-bit resource-only DLL, linked by the i686 linker.
   binutils-mingw-w64-i686
   nasm tcl googletest
-  wine64 xvfb fonts-wqy-microhei
+  # fonts-wine: Wine's own fonts; without Marlett the caption buttons show the
+  # letters "0 1 r" instead of their symbols.
+  wine64 fonts-wine xvfb fonts-wqy-microhei
   xdotool imagemagick x11-apps
 )
 
