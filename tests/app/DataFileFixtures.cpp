@@ -46,6 +46,11 @@ unsigned AddVolume(const std::wstring& path, const std::wstring& name) {
     return db.Exec(DataFileSql::V3(name.c_str())) ? bookId : 0;
 }
 
+bool Exec(const std::wstring& path, const std::wstring& sql) {
+    DbConnection db;
+    return Open(db, path) && db.Exec(sql.c_str());
+}
+
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note) {
     DbConnection db;

@@ -38,6 +38,8 @@ bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int owner
                   const char* passPhrase = nullptr);
 // Adds a volume with its table; its bookid, 0 on failure.
 unsigned AddVolume(const std::wstring& path, const std::wstring& name);
+// Runs statements on the file (to set up a fault, say); false when one fails.
+bool Exec(const std::wstring& path, const std::wstring& sql);
 // Adds a record to a volume; its ID, 0 on failure.
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note);
