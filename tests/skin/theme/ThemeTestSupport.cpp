@@ -85,8 +85,33 @@ int CountGdiObjects() {
     return trusted ? CountTableEntries() : -1;
 }
 
-TextTheme::TextTheme(const std::wstring& ini) {
+std::string BitmapFile(int width, int height, COLORREF color) {
+    const int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + stride * height;
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    std::string row(stride, '\0');
+    for (int x = 0; x < width; ++x) {
+        row[x * 3] = static_cast<char>(GetBValue(color));
+        row[x * 3 + 1] = static_cast<char>(GetGValue(color));
+        row[x * 3 + 2] = static_cast<char>(GetRValue(color));
+    }
+    for (int y = 0; y < height; ++y) bytes += row;
+    return bytes;
+}
+
+TextTheme::TextTheme(const std::wstring& ini, const std::vector<FolderImage>& images) {
     folder_.Write(L"Test.ini", Utf16File(ini));
+    for (const FolderImage& image : images) folder_.Write(image.name, BitmapFile(image.width, image.height, image.color));
     ThemeResources* source = new ThemeResources(nullptr);
     if (source->Open(folder_.Path().c_str(), L"Test.ini")) {
         schema = source->CreateSchema();

@@ -28,10 +28,20 @@ bool AddressIsFree(const void* address);
 // read or does not follow objects being made and deleted.
 int CountGdiObjects();
 
-// A theme read from INI text as a folder theme; text lines end with \r\n.
+// A 24-bit bitmap file of one colour in a folder theme.
+struct FolderImage {
+    std::wstring name;
+    int width, height;
+    COLORREF color;
+};
+// The bytes of such a file.
+std::string BitmapFile(int width, int height, COLORREF color);
+
+// A theme read from INI text as a folder theme, with its image files; text
+// lines end with \r\n.
 class TextTheme {
 public:
-    explicit TextTheme(const std::wstring& ini);
+    explicit TextTheme(const std::wstring& ini, const std::vector<FolderImage>& images = {});
     ~TextTheme();
     TextTheme(const TextTheme&) = delete;
     TextTheme& operator=(const TextTheme&) = delete;
