@@ -16,6 +16,7 @@
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/theme/ThemeResources.h"
+#include "skin/theme/ThemeTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,31 +26,6 @@ using testsupport::NowSeconds;
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The embedded theme module: this program carries it as the program does.
-const BYTE* ThemeModule(DWORD& size) {
-    HMODULE self = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(217), L"SKIN");
-    size = resource ? SizeofResource(self, resource) : 0;
-    return resource ? static_cast<const BYTE*>(LockResource(LoadResource(self, resource))) : nullptr;
-}
-
-SkinSchema* LoadTheme(const BYTE* module, DWORD size) {
-    void* base = MapResourceImage(module, size);
-    if (!base) return nullptr;
-    ThemeResources* source = new ThemeResources(nullptr);
-    source->givenModule = static_cast<HMODULE>(base);
-    SkinSchema* schema = nullptr;
-    if (source->Open(nullptr, L"LightBlue.ini")) {
-        schema = source->CreateSchema();
-        if (schema->Load() != 0) {
-            schema->Release();
-            schema = nullptr;
-        }
-    }
-    source->Release();  // the schema holds the source; the source the mapping
-    return schema;
 }
 
 size_t StoreBytes(const SkinSchema& schema) {
@@ -69,9 +45,9 @@ size_t StoreBytes(const SkinSchema& schema) {
 }  // namespace
 
 int main() {
-    DWORD size = 0;
-    const BYTE* module = ThemeModule(size);
-    if (!module) {
+    // This program carries the theme module as the program does.
+    const std::vector<BYTE> module = themetest::ResourceBytes(L"SKIN", 217);
+    if (module.empty()) {
         std::printf("theme_bench: the theme module is missing\n");
         return 1;
     }
@@ -79,7 +55,7 @@ int main() {
     std::vector<double> loads;
     for (int run = 0; run < 100; ++run) {
         const double start = NowSeconds();
-        SkinSchema* schema = LoadTheme(module, size);
+        SkinSchema* schema = themetest::LoadModuleTheme(module);
         loads.push_back(NowSeconds() - start);
         if (!schema) {
             std::printf("theme_bench: the theme does not load\n");
@@ -87,7 +63,7 @@ int main() {
         }
         schema->Release();
     }
-    SkinSchema* schema = LoadTheme(module, size);
+    SkinSchema* schema = themetest::LoadModuleTheme(module);
     std::printf("map + parse the theme:      %8.3f ms median, %.3f ms best (goal < 5 ms); %d properties\n",
                 Median(loads) * 1e3, *std::min_element(loads.begin(), loads.end()) * 1e3,
                 schema->properties.GetCount());
@@ -126,7 +102,7 @@ int main() {
     std::printf("SkinMetrics::Refresh warm:  %8.3f ms median (goal < 1 ms)\n", Median(metrics) * 1e3);
     std::printf("SkinColors::Refresh warm:   %8.3f ms median (goal < 1 ms)\n", Median(colors) * 1e3);
 
-    std::printf("module bytes:               %8lu\n", static_cast<unsigned long>(size));
+    std::printf("module bytes:               %8lu\n", static_cast<unsigned long>(module.size()));
     std::printf("property store bytes:       %8zu\n", StoreBytes(*schema));
     schema->Release();
     return sink == 42 ? 1 : 0;

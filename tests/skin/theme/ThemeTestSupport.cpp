@@ -19,6 +19,26 @@ std::vector<BYTE> ResourceBytes(const wchar_t* type, WORD id) {
 
 std::vector<BYTE> FixtureModule() { return ResourceBytes(L"SKIN", 217); }
 
+SkinSchema* LoadModuleTheme(const std::vector<BYTE>& image, void** base, const wchar_t* iniName) {
+    void* mapping = MapResourceImage(image.data(), static_cast<DWORD>(image.size()));
+    if (base) *base = mapping;
+    if (!mapping) return nullptr;
+    ThemeResources* source = new ThemeResources(nullptr);
+    source->givenModule = static_cast<HMODULE>(mapping);
+    SkinSchema* schema = nullptr;
+    if (source->Open(nullptr, iniName)) {
+        schema = source->CreateSchema();
+        if (schema->Load() != 0) {
+            schema->Release();
+            schema = nullptr;
+        }
+    } else {
+        UnmapViewOfFile(mapping);
+    }
+    source->Release();  // the schema holds the source, the source the mapping
+    return schema;
+}
+
 std::string Utf16File(const std::wstring& text) {
     std::string bytes("\xff\xfe");
     bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));

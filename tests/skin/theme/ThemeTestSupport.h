@@ -18,6 +18,11 @@ namespace themetest {
 std::vector<BYTE> ResourceBytes(const wchar_t* type, WORD id);
 // The fixture theme module (SKIN 217 of the test program).
 std::vector<BYTE> FixtureModule();
+// A module's theme loaded as the skin manager loads the embedded one: the
+// image mapped, opened with the INI name and parsed. Null when a step fails;
+// releasing the schema releases the mapping, whose address goes to base.
+SkinSchema* LoadModuleTheme(const std::vector<BYTE>& image, void** base = nullptr,
+                            const wchar_t* iniName = L"LightBlue.ini");
 // Text as a theme file holds it: FF FE and UTF-16LE.
 std::string Utf16File(const std::wstring& text);
 // True when no memory is reserved at address.
