@@ -6,8 +6,8 @@
 
 #include "foundation/MappedTextFile.h"
 #include "foundation/ModuleState.h"
-#include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinImage.h"
+#include "skin/theme/SkinSchema.h"
 
 namespace {
 
