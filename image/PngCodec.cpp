@@ -11,23 +11,13 @@
 
 #include "foundation/File.h"
 #include "image/Dib.h"
-#include "image/StreamHelpers.h"
+#include "image/PngGlue.h"
 
 // libpng reports errors through our error function, which jumps back to the
 // setjmp in DecodeRows. Only libpng's C frames and the plain callbacks lie
 // between; the row buffer belongs to Decode's frame, outside the jump.
 
 namespace {
-
-void ReadCallback(png_structp png, png_bytep data, size_t length) {
-    File* stream = static_cast<File*>(png_get_io_ptr(png));
-    if (!stream || ReadFully(stream, data, length) != length) png_error(png, "Read Error");
-}
-
-void ErrorCallback(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-// Warnings are about the file, not for the user, and nothing shows them.
-void WarningCallback(png_structp, png_const_charp) {}
 
 LONG PixelsPerMeter(double value) {
     if (!(value > 0)) return 0;
@@ -42,7 +32,7 @@ struct RowBuffer {
 
 int DecodeRows(png_structp png, png_infop pinfo, File* stream, Dib& image, RowBuffer& buffer) {
     if (setjmp(png_jmpbuf(png))) return 0;
-    png_set_read_fn(png, stream, ReadCallback);
+    png_set_read_fn(png, stream, PngGlue::ReadFromFile);
     png_read_info(png, pinfo);
 
     const png_uint_32 width = png_get_image_width(png, pinfo);
@@ -198,7 +188,7 @@ void Expand2To4Bit(unsigned char* row, const Dib& image) {
 
 int Decode(File* stream, Dib& image) {
     if (!stream) return 0;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngGlue::ErrorJump, PngGlue::IgnoreWarning);
     if (!png) return 0;
     png_infop pinfo = png_create_info_struct(png);
     if (!pinfo) {

@@ -11,8 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(
   cmake make dpkg-dev xz-utils bzip2 ca-certificates locales
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
-  # The embedded theme module is a 32-bit resource-only DLL, linked by the i686 linker.
-  binutils-mingw-w64-i686
+  # The embedded theme module is a 32-bit resource-only DLL, linked by the i686 linker;
+  # its images are drawn and checked at build time by Python scripts with ImageMagick.
+  binutils-mingw-w64-i686 python3
   nasm tcl googletest
   # fonts-wine: Wine's own fonts; without Marlett the caption buttons show the
   # letters "0 1 r" instead of their symbols.

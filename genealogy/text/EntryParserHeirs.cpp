@@ -409,6 +409,17 @@ int EntryParser::ParseHeirLists(String& text, int start, int end, ParsedEntry& r
     return result;
 }
 
+bool EntryParser::FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd)
+{
+    RegExp& clause = Patterns().heirClause;
+    if (!SearchHeirClause(clause, text, from))
+        return false;
+    start = clause.matchStart;
+    end = clause.matchEnd;
+    wildcardEnd = clause.wildcardEnd >= 0 ? clause.wildcardEnd : end;
+    return true;
+}
+
 void EntryParser::StripRelativeWords(String& text)
 {
     RegExp& pattern = Patterns().relativeWords;

@@ -46,6 +46,11 @@ unsigned AddVolume(const std::wstring& path, const std::wstring& name) {
     return db.Exec(DataFileSql::V3(name.c_str())) ? bookId : 0;
 }
 
+bool Exec(const std::wstring& path, const std::wstring& sql) {
+    DbConnection db;
+    return Open(db, path) && db.Exec(sql.c_str());
+}
+
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note) {
     DbConnection db;
@@ -62,6 +67,31 @@ int AddRecord(const std::wstring& path, const std::wstring& volume, const std::w
         return 0;
     }
     return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : 0;
+}
+
+int AddLineage(const std::wstring& path, unsigned bookId, int start, const std::wstring& name,
+               const std::wstring& description) {
+    DbConnection db;
+    if (!Open(db, path)) return 0;
+    sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::L1(start, bookId));
+    if (!DbConnection::BindText(stmt, 1, name.c_str()) || !DbConnection::BindText(stmt, 2, description.c_str())) {
+        sqlite3_finalize(stmt);
+        return 0;
+    }
+    return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : 0;
+}
+
+std::vector<Lineage> Lineages(const std::wstring& path) {
+    std::vector<Lineage> lineages;
+    DbConnection db;
+    if (!Open(db, path)) return lineages;
+    DbStatement rows(db);
+    if (!rows.Prepare(L"SELECT 编号,世号,裔号,支号,世系名称,卷号,世说 FROM [原系表] ORDER BY 编号")) return lineages;
+    for (; !rows.IsEof(); rows.Step()) {
+        lineages.push_back({rows.GetInt(0, 0), rows.GetInt(1, 0), rows.GetInt(2, 0), rows.GetInt(3, 0), Text(rows, 4),
+                            static_cast<unsigned>(rows.GetInt(5, 0)), Text(rows, 6)});
+    }
+    return lineages;
 }
 
 std::vector<Volume> Volumes(const std::wstring& path) {

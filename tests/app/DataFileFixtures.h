@@ -16,6 +16,17 @@ struct Record {
     std::wstring note;   // 说明
 };
 
+// A row of 原系表.
+struct Lineage {
+    int id;              // 编号
+    int start;           // 世号
+    int descent;         // 裔号
+    int branch;          // 支号
+    std::wstring name;   // 世系名称, as stored
+    unsigned volume;     // 卷号
+    std::wstring description;  // 世说
+};
+
 struct Volume {
     unsigned bookId;
     std::wstring name;
@@ -27,13 +38,20 @@ bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int owner
                   const char* passPhrase = nullptr);
 // Adds a volume with its table; its bookid, 0 on failure.
 unsigned AddVolume(const std::wstring& path, const std::wstring& name);
+// Runs statements on the file (to set up a fault, say); false when one fails.
+bool Exec(const std::wstring& path, const std::wstring& sql);
 // Adds a record to a volume; its ID, 0 on failure.
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note);
 
+// Adds a lineage to a volume (statement L1); its 编号, 0 on failure.
+int AddLineage(const std::wstring& path, unsigned bookId, int start, const std::wstring& name,
+               const std::wstring& description = L"");
+
 // Read back; empty when the file does not open.
 std::vector<Volume> Volumes(const std::wstring& path);
 std::vector<std::wstring> Tables(const std::wstring& path);
+std::vector<Lineage> Lineages(const std::wstring& path);
 std::vector<Record> Records(const std::wstring& path, const std::wstring& volume);
 // Every column of every row of a volume, each row as one text, by ID.
 std::vector<std::wstring> RowDump(const std::wstring& path, const std::wstring& volume);

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "app/InputDialog.h"
 #include "app/StartDialog.h"
 #include "foundation/ModuleState.h"
@@ -23,39 +22,9 @@ namespace {
 
 using namespace guidriver;
 
-const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
+const std::wstring kAppName = inprocess::AppName();
 
-class InProcessDialogTest : public testing::Test {
-protected:
-    void SetUp() override { SetAppName(kAppName.c_str()); }
-
-    // Runs the dialog modally on this thread while the driver works on another.
-    // A driver that fails leaves the dialog to be cancelled, so the test ends.
-    int RunDriven(Dialog& dialog, UINT templateId, LPARAM param, const std::function<void(DWORD)>& driver) {
-        const DWORD self = GetCurrentProcessId();
-        std::thread worker([&] {
-            driver(self);
-            // Whatever the driver left open is closed, so DoModal returns.
-            for (int i = 0; i < 3; ++i) {
-                std::vector<HWND> open = TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; });
-                if (open.empty()) break;
-                for (HWND window : open) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-                WaitUntil([&] { return TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; }).empty(); },
-                          2000);
-            }
-        });
-        int result = dialog.DoModal(templateId, param);
-        worker.join();
-        return result;
-    }
-
-    static void Dismiss(DWORD process) {
-        if (HWND balloon = FindBalloon(process)) {
-            SendMessageW(balloon, WM_ACTIVATE, WA_INACTIVE, 0);
-            WaitUntil([&] { return FindBalloon(process) == nullptr; });
-        }
-    }
-};
+using InProcessDialogTest = inprocess::DialogTest;
 
 TEST_F(InProcessDialogTest, RootGenerationTakesOnlyAPositiveNumber) {
     InputDialog input;

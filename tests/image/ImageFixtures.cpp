@@ -211,6 +211,11 @@ Bytes MakePng(const PngSpec& spec) {
         png_set_tRNS(png, info, nullptr, 1, &trans);
     }
     if (spec.phys) png_set_pHYs(png, info, spec.physX, spec.physY, spec.physUnit);
+    if (spec.background) {
+        png_color_16 bkgd = {spec.bkgdIndex, spec.bkgdRed, spec.bkgdGreen, spec.bkgdBlue, spec.bkgdGray};
+        png_set_bKGD(png, info, &bkgd);
+    }
+    if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
     const size_t rowBytes = PngRowBytes(spec.width, spec.colorType, spec.bitDepth);
     for (int y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(spec.rows.data() + rowBytes * y);

@@ -78,6 +78,10 @@ struct PngSpec {
     bool phys = false;
     uint32_t physX = 0, physY = 0;
     int physUnit = 0;
+    bool background = false;       // bKGD: index for palette images, else the colour
+    uint8_t bkgdIndex = 0;
+    uint16_t bkgdGray = 0, bkgdRed = 0, bkgdGreen = 0, bkgdBlue = 0;
+    double gamma = 0;              // gAMA when not 0
 };
 Bytes MakePng(const PngSpec& spec);
 size_t PngRowBytes(int width, int colorType, int bitDepth);

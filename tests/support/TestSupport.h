@@ -17,6 +17,12 @@ std::wstring ProgramFolder();
 // Seconds on the performance counter, for the benchmark programs.
 double NowSeconds();
 
+// Live GDI objects of this process, counted in the shared GDI handle table
+// that the PEB points to (Wine 8's GetGuiResources answers 0). -1 when the
+// table is missing or does not count objects made and deleted as it should
+// (checked once); a test then skips its count with that reason.
+int LiveGdiObjects();
+
 // The stack that zupu.exe runs on: the linker's default reservation of 2 MB.
 const size_t kProgramStackSize = 2 * 1024 * 1024;
 

@@ -1,0 +1,73 @@
+#include "app/JunctionDialog.h"
+
+#include <cwchar>
+
+#include "resources/ResourceIds.h"
+#include "ui/framework/Controls.h"
+
+namespace {
+
+// The numeric edits let a minus sign through; a generation below 1 is no
+// generation, where reading it unsigned would make it a huge one.
+unsigned ReadGeneration(const String& text) {
+    const long value = wcstol(text, nullptr, 10);
+    return value > 0 ? static_cast<unsigned>(value) : 0;
+}
+
+}  // namespace
+
+ZP_BEGIN_MESSAGE_MAP(JunctionDialog, Dialog)
+    ZP_ON_CONTROL_RANGE(EN_CHANGE, IDC_JUNCTION_GENERATION1, IDC_JUNCTION_GENERATION2, OnFieldChange)
+ZP_END_MESSAGE_MAP()
+
+JunctionDialog::JunctionDialog() : generation1(0), generation2(0) {}
+
+JunctionDialog::~JunctionDialog() = default;
+
+BOOL JunctionDialog::OnInitDialog() {
+    NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION1), 0, 3);
+    NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION2), 0, 3);
+    String shown;
+    if (generation1 != 0) {
+        shown.Format(L"%u", static_cast<unsigned>(generation1));
+        ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_GENERATION1, shown);
+    }
+    ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_PREDECESSOR, predecessor);
+    if (generation2 != 0) {
+        shown.Format(L"%u", static_cast<unsigned>(generation2));
+        ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_GENERATION2, shown);
+    }
+    // An empty dialog starts with OK disabled, as every later change leaves it.
+    OnFieldChange(IDC_JUNCTION_GENERATION1);
+    return TRUE;
+}
+
+void JunctionDialog::OnFieldChange(UINT) {
+    const bool complete = ::GetWindowTextLengthW(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION1)) > 0 &&
+                          ::GetWindowTextLengthW(::GetDlgItem(GetHwnd(), IDC_JUNCTION_PREDECESSOR)) > 0 &&
+                          ::GetWindowTextLengthW(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION2)) > 0;
+    ::EnableWindow(::GetDlgItem(GetHwnd(), IDOK), complete ? TRUE : FALSE);
+}
+
+void JunctionDialog::OnOK() {
+    // The caller's values change only when the dialog ends with OK.
+    const unsigned first = ReadGeneration(GetDlgItemText(IDC_JUNCTION_GENERATION1));
+    const unsigned second = ReadGeneration(GetDlgItemText(IDC_JUNCTION_GENERATION2));
+    if (first == 0 || second == 0) {
+        MessageBox(L"世数不能为0！", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (second <= first) {
+        MessageBox(L"当前谱文所对应的世数应大于其前辈的世数！", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const String name = GetDlgItemText(IDC_JUNCTION_PREDECESSOR);
+    if (name.IsEmpty()) {
+        MessageBox(L"请输入其前辈的谱名！", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    generation1 = static_cast<int>(first);
+    generation2 = static_cast<int>(second);
+    predecessor = name;
+    EndDialog(IDOK);
+}

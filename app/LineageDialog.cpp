@@ -1,0 +1,65 @@
+#include "app/LineageDialog.h"
+
+#include <cstdlib>
+
+#include <sqlite3.h>
+
+#include "app/AppState.h"
+#include "app/InputFilter.h"
+#include "genealogy/text/LineageName.h"
+#include "resources/ResourceIds.h"
+#include "store/DbConnection.h"
+#include "store/Statements.h"
+#include "ui/framework/BalloonTip.h"
+
+LineageDialog::LineageDialog(DbConnection& database, unsigned volumeId)
+    : startGeneration(0), newId(0), database_(database), volumeId_(volumeId) {}
+
+LineageDialog::~LineageDialog() = default;
+
+BOOL LineageDialog::OnInitDialog() {
+    const int filtered[] = {IDC_LINEAGE_NAME,        IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE, IDC_LINEAGE_DESCRIPTION,
+                            IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX};
+    for (int id : filtered) InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags);
+    // Only a lineage-limited book numbers its lineages' generations.
+    if (!g_appState.lineageLimited) {
+        ::EnableWindow(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START_LABEL), FALSE);
+        ::EnableWindow(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START), FALSE);
+    }
+    return TRUE;
+}
+
+void LineageDialog::OnOK() {
+    int start = 0;
+    if (g_appState.lineageLimited) {
+        start = _wtoi(GetDlgItemText(IDC_LINEAGE_START));
+        if (start == 0) {
+            ShowBalloonTip(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START), L"请输入世系起始世数！", 0, nullptr);
+            return;
+        }
+    }
+    const String name = GetDlgItemText(IDC_LINEAGE_NAME);
+    const String sideTitle = GetDlgItemText(IDC_LINEAGE_SIDE_TITLE);
+    lineageName = LineageName::Join(name, name, sideTitle, sideTitle, GetDlgItemText(IDC_LINEAGE_TOP_TITLE), name,
+                                    name, GetDlgItemText(IDC_LINEAGE_RESIDENCE), GetDlgItemText(IDC_LINEAGE_PREFIX),
+                                    GetDlgItemText(IDC_LINEAGE_SUFFIX));
+    if (g_appState.laopu) {
+        const String description = GetDlgItemText(IDC_LINEAGE_DESCRIPTION);
+        sqlite3_stmt* stmt = database_.PrepareRaw(DataFileSql::L1(start, volumeId_));
+        bool stored = false;
+        if (stmt) {
+            if (DbConnection::BindText(stmt, 1, lineageName) && DbConnection::BindText(stmt, 2, description)) {
+                stored = DbConnection::StepAndFinalize(stmt);
+            } else {
+                sqlite3_finalize(stmt);
+            }
+        }
+        if (stored) {
+            startGeneration = start;
+            newId = static_cast<int>(database_.LastInsertRowid());
+            EndDialog(IDOK);
+            return;
+        }
+    }
+    MessageBox(L"添加老谱的世系信息失败！", MB_OK | MB_ICONEXCLAMATION);
+}
