@@ -140,7 +140,9 @@ BOOL DispatchDefProc(HWND window, FARPROC realFunction, int kind, ULONG_PTR extr
     SkinManager* manager = EnabledManager();
     if (!manager) return FALSE;
     SkinObject* object = manager->FindSkinObject(window);
-    if (!object || object->skinOff) return FALSE;
+    // The update message gets through to a skin that is off: it is how the
+    // window asks for the skin again.
+    if (!object || (object->skinOff && message != g_skinUpdateStateMessage)) return FALSE;
     if (object->GetCurrentMessage() == message) return FALSE;
     if (message == WM_NCDESTROY && !object->subclassed) {
         manager->UnhookWindow(window, TRUE);
