@@ -8,6 +8,7 @@
 #include "AppDeploymentSettings.h"
 #include "app/AppState.h"
 #include "app/StartDialog.h"
+#include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "resources/ResourceIds.h"
 #include "skin/theme/ThemeResources.h"
@@ -32,15 +33,18 @@ void ReportMissingRichEdit() {
     }
 }
 
-// The entry dialog that the build settings choose. The tree-entry and the
-// simple-entry dialogs are not part of the program yet: until they are, the
-// program ends after the start dialog.
+// The entry dialog that the build settings choose. The simple-entry dialog
+// is not part of the program yet: in that mode the program ends after the
+// start dialog.
 void RunEntryDialog() {
     const int sushi = NumericBuildSetting(IDS_SUSHI_MODE);
     const int generations = sushi != 0 ? 0 : NumericBuildSetting(IDS_GENERATIONS_PER_LINEAGE);
     const EntryDialogChoice choice = ChooseEntryDialog(g_appState.laopu, sushi, generations);
     g_appState.generationsPerLineage = choice.generationsPerLineage;
     g_appState.lineageLimited = choice.lineageLimited;
+    if (choice.simpleEntry) return;
+    TreeEntryDialog entry;
+    entry.DoModal(choice.templateId, 0);
 }
 
 }  // namespace

@@ -82,13 +82,57 @@ bool ContainsLiteral(const wchar_t* from, const wchar_t* end, const uint16_t* li
 
 }  // namespace
 
-// The wildcard positions are part of what an alternative changes, so every
-// choice point puts them back before it tries the next alternative.
+// A choice point still open: a run of BRANCH nodes whose later alternatives
+// are untried, or a repetition whose larger counts are. The wildcard
+// positions are part of what an alternative changes, so each choice point
+// puts them back before it tries the next one.
+// Offsets rather than pointers keep a record small: a long run of text opens
+// one choice per unit or so.
 struct RegExp::Choice {
-    const wchar_t* input;
-    const wchar_t* wildStart;
-    const wchar_t* wildEnd;
-    bool pending;
+    // Program offset of the alternative being tried (a BRANCH node) or of the
+    // STAR/PLUS node; offsets stay below 32768, so the top bit can keep the
+    // pending flag of the wildcard.
+    int node;
+    int input;      // text offset where the choice was made
+    int wildStart;  // text offsets, -1 for none
+    int wildEnd;
+    int count;      // repetitions: the count being tried, and the largest one
+    int maximum;
+
+    static const int kPending = 1 << 30;
+    int Node() const { return node & ~kPending; }
+    bool Pending() const { return (node & kPending) != 0; }
+};
+
+// A search never runs inside another on the same thread, so one stack serves
+// every RegExp of a thread. One per pattern would keep, for each of the era
+// calendar's two thousand patterns, the memory of the longest text it saw.
+struct RegExp::ChoiceStack {
+    Choice* items = nullptr;
+    int count = 0;
+    int capacity = 0;
+    ~ChoiceStack() { std::free(items); }
+};
+
+namespace {
+// A stack grown past this (6 MB) by a pasted run of text is given back after
+// the search.
+const int kKeptChoices = 1 << 18;
+}  // namespace
+
+// Within one search, whether the program matches from a node onwards depends
+// only on the position (nothing is captured, and "^" is the fixed search
+// start). So what one attempt learns about a repetition holds for every later
+// attempt of the same search, and a long run is not counted again and again.
+struct RegExp::RepeatMemo {
+    const uint16_t* node;
+    // Every position in [spanFrom, spanEnd] repeats the operand up to spanEnd.
+    const wchar_t* spanFrom;
+    const wchar_t* spanEnd;
+    // The rest of the program after the repetition fails from every position
+    // in [failFrom, failTo]; null when nothing is known.
+    const wchar_t* failFrom;
+    const wchar_t* failTo;
 };
 
 RegExp::RegExp(const wchar_t* pattern)
@@ -109,14 +153,15 @@ RegExp::RegExp(const wchar_t* pattern)
       mustLength_(0),
       hasStartUnits_(false),
       startUnits_(),
-      anyRepeats_(),
-      anyRepeatCount_(0),
+      repeats_(nullptr),
+      repeatCount_(0),
       program_(nullptr),
       parse_(nullptr),
       emit_(0),
       sizing_(false),
       input_(nullptr),
-      searchStart_(nullptr) {
+      searchStart_(nullptr),
+      choices_(nullptr) {
     if (pattern) Compile(pattern);
 }
 
@@ -132,7 +177,9 @@ void RegExp::Free() {
     mustLength_ = 0;
     hasStartUnits_ = false;
     std::memset(startUnits_, 0, sizeof(startUnits_));
-    anyRepeatCount_ = 0;
+    std::free(repeats_);
+    repeats_ = nullptr;
+    repeatCount_ = 0;
 }
 
 bool RegExp::Fail() {
@@ -185,28 +232,47 @@ bool RegExp::Compile(const wchar_t* pattern) {
         hasStartUnits_ = AddStartUnits(program_, 0);
         if (!hasStartUnits_) std::memset(startUnits_, 0, sizeof(startUnits_));
     }
-    FindAnyRepeats();
+    if (!FindRepeats()) return Fail();
     return true;
 }
 
-// Notes the repetitions of "." in the program, walking its nodes in order.
-void RegExp::FindAnyRepeats() {
-    anyRepeatCount_ = 0;
-    for (int at = 0; at < programSize_;) {
-        const uint16_t op = program_[at];
-        if ((op == STAR || op == PLUS) && program_[at + kNodeSize] == ANY && anyRepeatCount_ < kMaxAnyRepeats)
-            anyRepeats_[anyRepeatCount_++] = {program_ + at, nullptr};
-        at += kNodeSize;
-        if (op == EXACTLY || op == ANYOF || op == ANYBUT) {
-            while (program_[at]) ++at;
-            ++at;
+// Makes a memo for every repetition node of the program, in program order.
+bool RegExp::FindRepeats() {
+    repeatCount_ = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        int count = 0;
+        for (int at = 0; at < programSize_;) {
+            const uint16_t op = program_[at];
+            if (op == STAR || op == PLUS) {
+                if (pass == 1) repeats_[count].node = program_ + at;
+                ++count;
+            }
+            at += kNodeSize;
+            if (op == EXACTLY || op == ANYOF || op == ANYBUT) {
+                while (program_[at]) ++at;
+                ++at;
+            }
         }
+        if (pass == 0) {
+            if (count == 0) return true;
+            repeats_ = static_cast<RepeatMemo*>(std::calloc(static_cast<size_t>(count), sizeof(RepeatMemo)));
+            if (!repeats_) return false;
+        }
+        repeatCount_ = count;
     }
+    return true;
 }
 
-RegExp::AnyRepeat* RegExp::FindAnyRepeat(const uint16_t* node) {
-    for (int i = 0; i < anyRepeatCount_; ++i)
-        if (anyRepeats_[i].node == node) return &anyRepeats_[i];
+RegExp::RepeatMemo* RegExp::FindRepeat(const uint16_t* node) {
+    int lo = 0, hi = repeatCount_ - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        if (repeats_[mid].node == node) return &repeats_[mid];
+        if (repeats_[mid].node < node)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
     return nullptr;
 }
 
@@ -599,9 +665,13 @@ bool RegExp::SearchIn(const wchar_t* text, size_t length, int start) {
     text_ = text;
     textEnd_ = text + length;
     searchStart_ = text + start;
-    for (int i = 0; i < anyRepeatCount_; ++i) anyRepeats_[i].failedFrom = nullptr;
+    for (int i = 0; i < repeatCount_; ++i) {
+        RepeatMemo& memo = repeats_[i];
+        memo.spanFrom = memo.spanEnd = memo.failFrom = memo.failTo = nullptr;
+    }
     if (must_ && !ContainsLiteral(searchStart_, textEnd_, must_, mustLength_)) return false;
 
+    choices_ = &ThreadChoices();
     const wchar_t* at = searchStart_;
     bool found = false;
     if (anchored_) {
@@ -632,6 +702,12 @@ bool RegExp::SearchIn(const wchar_t* text, size_t length, int start) {
             if (at == textEnd_) break;  // the terminator was the last position to try
         }
     }
+    if (choices_->capacity > kKeptChoices) {
+        std::free(choices_->items);
+        choices_->items = nullptr;
+        choices_->capacity = 0;
+    }
+    choices_ = nullptr;
     if (!found) return false;
 
     matchStart = static_cast<int>(at - text);
@@ -656,117 +732,221 @@ bool RegExp::TryAt(const wchar_t* position) {
     return true;
 }
 
-// Walks the chain from `node`; recurses only where there is a choice.
+RegExp::ChoiceStack& RegExp::ThreadChoices() {
+    thread_local ChoiceStack stack;
+    return stack;
+}
+
+// Walks the chain from `node`. Where there is a choice, the untried ways are
+// pushed on the heap stack, and a failure resumes the latest of them: the
+// order in which ways are tried, and so the first match found, is that of a
+// recursive matcher, but no input drives the C++ stack deep.
 bool RegExp::Match(const uint16_t* node) {
+    choices_->count = 0;
     const uint16_t* scan = node;
-    while (scan) {
-        // A "." ends where the node after it begins.
-        if (wildcardPending_) {
-            wildEnd_ = input_;
-            wildcardPending_ = false;
-        }
-        const uint16_t* next = Next(scan);
-        const uint16_t op = scan[0];
-        switch (op) {
-        case END:
-            return true;
-        case BOL:
-            if (input_ != searchStart_) return false;
-            break;
-        case EOL:
-            if (input_ != textEnd_) return false;
-            break;
-        case ANY:
-            if (input_ == textEnd_) return false;
-            if (!wildStart_) wildStart_ = input_;
-            wildcardPending_ = true;
-            ++input_;
-            break;
-        case ANYOF:
-            if (input_ == textEnd_ || !InClass(scan + kNodeSize, *input_)) return false;
-            ++input_;
-            break;
-        case ANYBUT:
-            if (input_ == textEnd_ || InClass(scan + kNodeSize, *input_)) return false;
-            ++input_;
-            break;
-        case EXACTLY: {
-            // The text's terminator never equals a literal unit, so the
-            // comparison stops there by itself.
-            const uint16_t* literal = scan + kNodeSize;
-            const wchar_t* in = input_;
-            for (; *literal; ++literal, ++in)
-                if (static_cast<uint16_t>(*in) != *literal) return false;
-            input_ = in;
-            break;
-        }
-        case NOTHING:
-        case BACK:
-            break;
-        case BRANCH:
-            if (!next || next[0] != BRANCH) {
-                next = scan + kNodeSize;  // no choice: go on inside the operand
-            } else {
-                const Choice saved = {input_, wildStart_, wildEnd_, wildcardPending_};
-                do {
-                    input_ = saved.input;
-                    wildStart_ = saved.wildStart;
-                    wildEnd_ = saved.wildEnd;
-                    wildcardPending_ = saved.pending;
-                    if (Match(scan + kNodeSize)) return true;
-                    scan = Next(scan);
-                } while (scan && scan[0] == BRANCH);
-                return false;
+    for (;;) {
+        bool failed = false;
+        if (!scan) {
+            failed = true;  // a chain without END: a broken program
+        } else {
+            // A "." ends where the node after it begins.
+            if (wildcardPending_) {
+                wildEnd_ = input_;
+                wildcardPending_ = false;
             }
-            break;
-        case STAR:
-        case PLUS:
-            return MatchRepeat(scan, next);
-        default:
-            if (op < OPEN || op >= NO_OPCODE) return false;
-            break;  // OPEN and CLOSE record nothing
+            const uint16_t* next = Next(scan);
+            const uint16_t op = scan[0];
+            switch (op) {
+            case END:
+                choices_->count = 0;
+                return true;
+            case BOL:
+                failed = input_ != searchStart_;
+                break;
+            case EOL:
+                failed = input_ != textEnd_;
+                break;
+            case ANY:
+                if (input_ == textEnd_) {
+                    failed = true;
+                    break;
+                }
+                if (!wildStart_) wildStart_ = input_;
+                wildcardPending_ = true;
+                ++input_;
+                break;
+            case ANYOF:
+                failed = input_ == textEnd_ || !InClass(scan + kNodeSize, *input_);
+                if (!failed) ++input_;
+                break;
+            case ANYBUT:
+                failed = input_ == textEnd_ || InClass(scan + kNodeSize, *input_);
+                if (!failed) ++input_;
+                break;
+            case EXACTLY: {
+                // The text's terminator never equals a literal unit, so the
+                // comparison stops there by itself.
+                const uint16_t* literal = scan + kNodeSize;
+                const wchar_t* in = input_;
+                for (; *literal; ++literal, ++in)
+                    if (static_cast<uint16_t>(*in) != *literal) break;
+                failed = *literal != 0;
+                if (!failed) input_ = in;
+                break;
+            }
+            case NOTHING:
+            case BACK:
+                break;
+            case BRANCH:
+                if (next && next[0] == BRANCH) {
+                    Choice choice = {};
+                    choice.node = static_cast<int>(scan - program_);
+                    if (!PushChoice(choice)) return false;
+                }
+                next = scan + kNodeSize;  // go on inside the operand
+                break;
+            case STAR:
+            case PLUS:
+                next = EnterRepeat(scan, next);
+                failed = !next;
+                break;
+            default:
+                failed = op < OPEN || op >= NO_OPCODE;
+                break;  // OPEN and CLOSE record nothing
+            }
+            if (!failed) {
+                scan = next;
+                continue;
+            }
         }
-        scan = next;
+        scan = Backtrack();
+        if (!scan) return false;
     }
-    return false;  // a chain without END: a broken program
+}
+
+// Pushes a choice made at the current input, with the wildcard state to put
+// back when it is resumed.
+bool RegExp::PushChoice(const Choice& choice) {
+    ChoiceStack& stack = *choices_;
+    if (stack.count == stack.capacity) {
+        // Out of memory the attempt fails rather than the program.
+        if (stack.capacity > (1 << 28)) return false;
+        const int capacity = stack.capacity ? stack.capacity * 2 : 256;
+        void* grown = std::realloc(stack.items, static_cast<size_t>(capacity) * sizeof(Choice));
+        if (!grown) return false;
+        stack.items = static_cast<Choice*>(grown);
+        stack.capacity = capacity;
+    }
+    Choice& pushed = stack.items[stack.count++];
+    pushed = choice;
+    pushed.input = static_cast<int>(input_ - text_);
+    pushed.wildStart = wildStart_ ? static_cast<int>(wildStart_ - text_) : -1;
+    pushed.wildEnd = wildEnd_ ? static_cast<int>(wildEnd_ - text_) : -1;
+    if (wildcardPending_) pushed.node |= Choice::kPending;
+    return true;
+}
+
+// Resumes the latest open choice with its next way; null when none is left.
+const uint16_t* RegExp::Backtrack() {
+    ChoiceStack& stack = *choices_;
+    while (stack.count > 0) {
+        Choice& choice = stack.items[stack.count - 1];
+        const uint16_t* node = program_ + choice.Node();
+        if (node[0] != BRANCH) {
+            if (const uint16_t* resume = NextRepeatCount(choice)) return resume;
+            --stack.count;
+            continue;
+        }
+        const uint16_t* alternative = Next(node);
+        if (!alternative || alternative[0] != BRANCH) {
+            --stack.count;
+            continue;
+        }
+        wildcardPending_ = choice.Pending();
+        choice.node = static_cast<int>(alternative - program_) | (choice.node & Choice::kPending);
+        input_ = text_ + choice.input;
+        wildStart_ = choice.wildStart >= 0 ? text_ + choice.wildStart : nullptr;
+        wildEnd_ = choice.wildEnd >= 0 ? text_ + choice.wildEnd : nullptr;
+        // The last alternative leaves no choice behind it.
+        const uint16_t* later = Next(alternative);
+        if (!later || later[0] != BRANCH) --stack.count;
+        return alternative + kNodeSize;
+    }
+    return nullptr;
 }
 
 // A repetition of a single-unit node takes as few units as it can, except
-// as the last node of the pattern, where it takes all it can.
-bool RegExp::MatchRepeat(const uint16_t* node, const uint16_t* next) {
+// as the last node of the pattern, where it takes all it can. Returns the
+// node to go on with, null when the repetition fails at once.
+const uint16_t* RegExp::EnterRepeat(const uint16_t* node, const uint16_t* next) {
     const uint16_t* operand = node + kNodeSize;
     const int minimum = node[0] == STAR ? 0 : 1;
-    AnyRepeat* anyRepeat = nullptr;
+    RepeatMemo* memo = FindRepeat(node);
+    if (!memo) return nullptr;  // every repetition has one: a broken program
     if (operand[0] == ANY) {
-        // Whether the rest matches depends only on where it starts (within
-        // one search), so a failure from an earlier position covers this one.
-        anyRepeat = FindAnyRepeat(node);
-        if (anyRepeat && anyRepeat->failedFrom && input_ >= anyRepeat->failedFrom) return false;
         if (!wildStart_) wildStart_ = input_;
         wildcardPending_ = true;
     }
-    const int maximum = Repeat(operand);
-    if (minimum > maximum || !next) return false;
+    int maximum;
+    if (memo->spanFrom && input_ >= memo->spanFrom && input_ <= memo->spanEnd) {
+        maximum = static_cast<int>(memo->spanEnd - input_);
+    } else {
+        maximum = Repeat(operand);
+        memo->spanFrom = input_;
+        memo->spanEnd = input_ + maximum;
+    }
+    if (minimum > maximum || !next) return nullptr;
     if (next[0] == END) {
         input_ += maximum;
-        return true;
+        return next;
     }
 
+    Choice choice = {};
+    choice.node = static_cast<int>(node - program_);
+    choice.count = minimum - 1;
+    choice.maximum = maximum;
+    if (!PushChoice(choice)) return nullptr;
+    ChoiceStack& stack = *choices_;
+    if (const uint16_t* resume = NextRepeatCount(stack.items[stack.count - 1])) return resume;
+    --stack.count;
+    return nullptr;
+}
+
+// Moves a repetition on to its next count worth trying and sets the input
+// after it; null, with what was learnt noted, when no count is left.
+const uint16_t* RegExp::NextRepeatCount(Choice& choice) {
+    const uint16_t* node = program_ + choice.Node();
+    const uint16_t* next = Next(node);
+    const int minimum = node[0] == STAR ? 0 : 1;
+    const wchar_t* from = text_ + choice.input;
+    RepeatMemo& memo = *FindRepeat(node);
     // A literal after the repetition rules out every count not followed by
     // its first unit.
     const wchar_t nextUnit = next[0] == EXACTLY ? static_cast<wchar_t>(next[kNodeSize]) : 0;
-    const wchar_t* from = input_;
-    const Choice saved = {input_, wildStart_, wildEnd_, wildcardPending_};
-    for (int count = minimum; count <= maximum; ++count) {
-        if (nextUnit && from[count] != nextUnit) continue;
-        input_ = from + count;
-        wildStart_ = saved.wildStart;
-        wildEnd_ = saved.wildEnd;
-        wildcardPending_ = saved.pending;
-        if (Match(next)) return true;
+    for (int count = choice.count + 1; count <= choice.maximum; ++count) {
+        const wchar_t* at = from + count;
+        if (memo.failFrom && at >= memo.failFrom && at <= memo.failTo) {
+            count = static_cast<int>(memo.failTo - from);  // the loop steps past it
+            continue;
+        }
+        if (nextUnit && *at != nextUnit) continue;
+        choice.count = count;
+        input_ = at;
+        wildStart_ = choice.wildStart >= 0 ? text_ + choice.wildStart : nullptr;
+        wildEnd_ = choice.wildEnd >= 0 ? text_ + choice.wildEnd : nullptr;
+        wildcardPending_ = choice.Pending();
+        return next;
     }
-    if (anyRepeat && (!anyRepeat->failedFrom || from < anyRepeat->failedFrom)) anyRepeat->failedFrom = from;
-    return false;
+    // Every count failed: the rest fails from each position they reach.
+    const wchar_t* failFrom = from + minimum;
+    const wchar_t* failTo = from + choice.maximum;
+    if (memo.failFrom && failFrom <= memo.failTo + 1 && memo.failFrom <= failTo + 1) {
+        if (memo.failFrom < failFrom) failFrom = memo.failFrom;
+        if (memo.failTo > failTo) failTo = memo.failTo;
+    }
+    memo.failFrom = failFrom;
+    memo.failTo = failTo;
+    return nullptr;
 }
 
 // How many units in a row from the input the single-unit node matches.

@@ -15,7 +15,10 @@
 // any other unit literally. Inside [...] a backslash is itself a member
 // (unless it starts \uXXXX) and ( ) * | are plain members.
 //
-// Compile once, search many times: a search allocates nothing.
+// Compile once, search many times. The matcher keeps its backtracking state
+// on the heap, never one C++ frame per repetition, so a text of any length
+// gives a result; a search allocates only when that state outgrows what an
+// earlier search on the same thread needed.
 
 #include <cstdint>
 
@@ -50,14 +53,9 @@ public:
     void Free();
 
 private:
-    struct Choice;  // wildcard state saved at a choice point
-    // A ".*" or ".+" tries every count up to the end of the text, so once it
-    // has failed from one position it fails from every later one as well.
-    struct AnyRepeat {
-        const uint16_t* node;
-        const wchar_t* failedFrom;  // null until it fails in this search
-    };
-    static const int kMaxAnyRepeats = 8;
+    struct Choice;       // one open choice point of the matcher
+    struct ChoiceStack;  // the open choice points, one stack per thread
+    struct RepeatMemo;   // what a search has learnt about one STAR or PLUS node
 
     int ParseExpression(bool paren, int* flags);
     int ParseBranch(int* flags);
@@ -76,10 +74,14 @@ private:
     bool SearchIn(const wchar_t* text, size_t length, int start);
     bool TryAt(const wchar_t* position);
     bool Match(const uint16_t* node);
-    bool MatchRepeat(const uint16_t* node, const uint16_t* next);
+    const uint16_t* EnterRepeat(const uint16_t* node, const uint16_t* next);
+    const uint16_t* NextRepeatCount(Choice& choice);
+    const uint16_t* Backtrack();
+    bool PushChoice(const Choice& choice);
+    static ChoiceStack& ThreadChoices();
     int Repeat(const uint16_t* node) const;
-    void FindAnyRepeats();
-    AnyRepeat* FindAnyRepeat(const uint16_t* node);
+    bool FindRepeats();
+    RepeatMemo* FindRepeat(const uint16_t* node);
     bool AddStartUnits(const uint16_t* node, int depth);
     void AddStartUnit(uint16_t unit);
     void AddStartClass(const uint16_t* list);
@@ -111,8 +113,8 @@ private:
     // match begins with a unit of a literal or a class.
     bool hasStartUnits_;
     uint32_t startUnits_[8];
-    AnyRepeat anyRepeats_[kMaxAnyRepeats];
-    int anyRepeatCount_;
+    RepeatMemo* repeats_;  // one per STAR or PLUS node, in program order
+    int repeatCount_;
 
     uint16_t* program_;
 
@@ -121,4 +123,5 @@ private:
     bool sizing_;
     const wchar_t* input_;  // match time
     const wchar_t* searchStart_;
+    ChoiceStack* choices_;  // the searching thread's, during a search
 };

@@ -37,9 +37,12 @@ bool ReadMasks(File* stream, DWORD masks[3]) {
     return true;
 }
 
+// x counts bytes, one a pixel in an 8-bit image; RLE8 data in a 1- or 4-bit
+// image (which the format does not forbid) fills bytes of fewer pixels, so a
+// row ends after its bytes, not after its width in pixels.
 void DecodeRle8(File* stream, Dib& image) {
     StreamBytes in(stream);
-    const int w = image.info->biWidth;
+    const int w = static_cast<int>((static_cast<long long>(image.info->biWidth) * image.info->biBitCount + 7) / 8);
     const int h = image.info->biHeight;
     int x = 0;
     int y = 0;

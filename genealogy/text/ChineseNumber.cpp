@@ -63,6 +63,16 @@ int Combine(int after, int before, long long scale) {
 }  // namespace
 
 int ParseChineseNumberGroup(const wchar_t* begin, const wchar_t* end) {
+    // A multiplier at the very start counts its value and the rest of the
+    // range is read as a group of its own (十五, 百): a leading run of them is
+    // added up here rather than one call deeper per unit, which a pasted run
+    // of 十 would drive through the stack.
+    long long lead = 0;
+    while (begin < end && MultiplierValue(*begin)) {
+        lead += MultiplierValue(*begin);
+        ++begin;
+        if (lead > kMaxValue) return -1;
+    }
     long long sum = 0;
     bool positional = false;  // inside a run read digit by digit (一九八四)
     for (const wchar_t* p = begin; p < end;) {
@@ -86,13 +96,7 @@ int ParseChineseNumberGroup(const wchar_t* begin, const wchar_t* end) {
             ++p;
         } else if (long long value = MultiplierValue(u)) {
             positional = false;
-            if (p == begin) {
-                int rest = ParseChineseNumberGroup(p + 1, end);
-                if (rest < 0) return -1;
-                sum = value + rest;
-                return sum > kMaxValue ? -1 : static_cast<int>(sum);
-            }
-            const wchar_t prev = p[-1];
+            const wchar_t prev = p[-1];  // p > begin: leading multipliers are counted above
             if (prev == L'有' || IsZero(prev) || prev == L'百' || prev == L'千' || prev == L'万' ||
                 prev == L'亿') {
                 sum += value;  // 三百十, 二十有五
@@ -106,7 +110,8 @@ int ParseChineseNumberGroup(const wchar_t* begin, const wchar_t* end) {
         }
         if (sum > kMaxValue) return -1;
     }
-    return static_cast<int>(sum);
+    sum += lead;
+    return sum > kMaxValue ? -1 : static_cast<int>(sum);
 }
 
 int ParseChineseNumberWan(const wchar_t* begin, const wchar_t* end) {

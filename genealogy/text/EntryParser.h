@@ -59,6 +59,9 @@ public:
     // Returns where the search for the next clause resumes (the clause end
     // after the text changed), or -1 with error set.
     static int ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error);
+    // The first match of HeirClausePattern at or after from: [start, end) and
+    // the end of the part that the pattern's "." covered (end when none did).
+    static bool FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd);
     static void StripRelativeWords(String& text);
     // Replaces each word that begins in [from, limit) by token; limit follows
     // the text as it changes.

@@ -196,6 +196,17 @@ bool EntryParser::ParseHeirAndChildren(String& text, ParsedEntry& record)
     return true;
 }
 
+bool EntryParser::FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd)
+{
+    RegExp& clause = Patterns().heirClause;
+    if (!SearchHeirClause(clause, text, from))
+        return false;
+    start = clause.matchStart;
+    end = clause.matchEnd;
+    wildcardEnd = clause.wildcardEnd >= 0 ? clause.wildcardEnd : end;
+    return true;
+}
+
 int EntryParser::ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error)
 {
     ParsePatterns& patterns = Patterns();

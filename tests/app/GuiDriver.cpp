@@ -3,6 +3,7 @@
 #include <dlgs.h>
 
 #include <cwchar>
+#include <thread>
 
 namespace guidriver {
 
@@ -188,6 +189,23 @@ void PostCommand(HWND dialog, int controlId, int code) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(controlId, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, controlId)));
 }
 
+bool SendCommand(HWND dialog, int controlId, int code) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(controlId, code),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog, controlId)), SMTO_NORMAL, kSendTimeoutMs,
+                               &result) != 0;
+}
+
+bool AnswerAndSettle(HWND box, int buttonId, HWND dialog) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+    // A hidden box may still run its loop, which would answer the message
+    // below before the handler goes on; a destroyed one has returned.
+    if (!WaitUntil([&] { return !IsWindow(box); })) return false;
+    // The dialog itself may have ended with the answer.
+    Send(dialog, WM_NULL, 0, 0);
+    return true;
+}
+
 void SetText(HWND dialog, int controlId, const std::wstring& text) {
     Send(GetDlgItem(dialog, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -238,6 +256,127 @@ int FindComboItem(HWND dialog, int comboId, const std::wstring& text) {
         if (items[i] == text) return static_cast<int>(i);
     }
     return -1;
+}
+
+namespace {
+
+// A block of memory in the process of a window, for messages that carry
+// pointers: they are valid only in the window's own process.
+class RemoteBlock {
+public:
+    RemoteBlock(HWND window, size_t size) : size_(size) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteBlock() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+
+    bool Valid() const { return address_ != nullptr; }
+    char* At(size_t offset) const { return static_cast<char*>(address_) + offset; }
+    bool Write(size_t offset, const void* bytes, size_t count) const {
+        SIZE_T done = 0;
+        return WriteProcessMemory(process_, At(offset), bytes, count, &done) && done == count;
+    }
+    bool Read(size_t offset, void* bytes, size_t count) const {
+        SIZE_T done = 0;
+        return ReadProcessMemory(process_, At(offset), bytes, count, &done) && done == count;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+    size_t size_;
+};
+
+HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT relation) {
+    return reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+}  // namespace
+
+std::vector<TreeItem> TreeItems(HWND tree) {
+    std::vector<TreeItem> items;
+    const size_t textUnits = 512;
+    RemoteBlock block(tree, sizeof(TVITEMW) + textUnits * sizeof(wchar_t));
+    if (!block.Valid()) return items;
+    int level = 0;
+    for (HTREEITEM item = NextItem(tree, nullptr, TVGN_ROOT); item != nullptr;) {
+        TVITEMW query = {};
+        query.mask = TVIF_TEXT | TVIF_STATE | TVIF_PARAM | TVIF_HANDLE;
+        query.hItem = item;
+        query.stateMask = 0xFFFF;
+        query.pszText = reinterpret_cast<wchar_t*>(block.At(sizeof(TVITEMW)));
+        query.cchTextMax = static_cast<int>(textUnits);
+        std::wstring text(textUnits, L'\0');
+        if (block.Write(0, &query, sizeof(query)) &&
+            Send(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(block.At(0))) &&
+            block.Read(0, &query, sizeof(query)) && block.Read(sizeof(TVITEMW), &text[0], textUnits * sizeof(wchar_t))) {
+            text.resize(wcsnlen(text.c_str(), textUnits));
+        } else {
+            text.clear();
+        }
+        items.push_back({item, level, text, query.state, query.lParam});
+        HTREEITEM next = NextItem(tree, item, TVGN_CHILD);
+        if (next != nullptr) {
+            ++level;
+        } else {
+            for (HTREEITEM up = item; up != nullptr && next == nullptr; up = NextItem(tree, up, TVGN_PARENT)) {
+                next = NextItem(tree, up, TVGN_NEXT);
+                if (next == nullptr) --level;
+            }
+        }
+        item = next;
+    }
+    return items;
+}
+
+HTREEITEM FindTreeItem(HWND tree, const std::wstring& prefix) {
+    for (const TreeItem& item : TreeItems(tree)) {
+        if (item.text.compare(0, prefix.size(), prefix) == 0) return item.handle;
+    }
+    return nullptr;
+}
+
+HTREEITEM TreeSelection(HWND tree) {
+    return NextItem(tree, nullptr, TVGN_CARET);
+}
+
+void SelectTreeItem(HWND tree, HTREEITEM item) {
+    Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, processId);
+    if (!process) return false;
+    SIZE_T done = 0;
+    const bool read = ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &done) && done == size;
+    CloseHandle(process);
+    return read;
+}
+
+int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver) {
+    const DWORD self = GetCurrentProcessId();
+    auto dialogs = [self] { return TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; }); };
+    std::thread worker([&] {
+        driver(self);
+        for (int i = 0; i < 3; ++i) {
+            std::vector<HWND> open = dialogs();
+            if (open.empty()) break;
+            for (HWND window : open) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            WaitUntil([&] { return dialogs().empty(); }, 2000);
+        }
+    });
+    const int result = runModal();
+    worker.join();
+    return result;
 }
 
 Pixels Screenshot(HWND window, const std::wstring& bmpPath) {

@@ -5,6 +5,7 @@
 // with a time-out, never by sleeping blindly.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -52,6 +53,12 @@ void Click(HWND dialog, int buttonId);
 // Sends WM_COMMAND for a control straight to the dialog, as a click on an
 // enabled button would, whatever the button's state.
 void PostCommand(HWND dialog, int controlId, int code = BN_CLICKED);
+// Sends WM_COMMAND for a control and returns once its handler has run; only
+// for commands that open nothing modal (false when no answer came in time).
+bool SendCommand(HWND dialog, int controlId, int code = BN_CLICKED);
+// Presses a button of a box and returns once the box is gone and the handler
+// that showed it has run to its end or to its next modal window.
+bool AnswerAndSettle(HWND box, int buttonId, HWND dialog);
 void SetText(HWND dialog, int controlId, const std::wstring& text);
 std::wstring GetText(HWND dialog, int controlId);
 // Types characters one WM_CHAR at a time, through the control's own filters.
@@ -65,6 +72,29 @@ std::vector<std::wstring> ComboItems(HWND dialog, int comboId);
 int ComboSelection(HWND dialog, int comboId);
 LRESULT ComboItemData(HWND dialog, int comboId, int index);
 int FindComboItem(HWND dialog, int comboId, const std::wstring& text);
+
+// ---- Tree views. Items are read through memory of the tree's own process,
+// so another process's tree reads as well as one of this process.
+struct TreeItem {
+    HTREEITEM handle;
+    int level;  // 0 at the top level
+    std::wstring text;
+    UINT state;
+    LPARAM data;
+};
+// Every item in pre-order, collapsed ones included.
+std::vector<TreeItem> TreeItems(HWND tree);
+// The first item (pre-order) whose text starts with the prefix; null when none.
+HTREEITEM FindTreeItem(HWND tree, const std::wstring& prefix);
+HTREEITEM TreeSelection(HWND tree);
+void SelectTreeItem(HWND tree, HTREEITEM item);
+// Bytes at an address of the window's process (an item's data, say).
+bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size);
+
+// Runs a modal dialog on this thread (runModal) while the driver works on a
+// second thread with this process's id. Whatever the driver leaves open is
+// cancelled afterwards, so the modal run always ends.
+int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver);
 
 // Copies the window's pixels from the screen into a 24-bit BMP file and
 // returns them, rows top-down, BGR; empty when the copy failed.

@@ -24,6 +24,19 @@ const wchar_t kBoundary[] =
 const wchar_t kMarkup[] =
     L"(\\<|\\[|\\{|\\‘|\u0001|\u0003|\u0005|\u0007|\t).*(\\>|\\]|\\}|\\’|\u0002|\u0004|\u0006|\u0008|\n)";
 
+// Runs far longer than the program's stack would allow one C++ frame per
+// repetition: text pasted into the editor must give a result, not end it.
+std::wstring Run(const wchar_t* head, const wchar_t* unit, int times, const wchar_t* tail) {
+    std::wstring text = head;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text + tail;
+}
+
+const std::wstring kHeirRun = Run(L"张三，李四长子，立某兼祧", L"嗣", 10000, L"");
+const std::wstring kDynastyRun = Run(L"", L"北魏", 10000, L"太平真君五年");
+const std::wstring kQingRun = Run(L"", L"清", 25000, L"康熙元年");
+const std::wstring kCommaRun = Run(L"字甲", L"，", 10000, L"号乙");
+
 struct SearchCase {
     const wchar_t* pattern;
     const wchar_t* text;
@@ -127,6 +140,15 @@ const SearchCase kSearchCases[] = {
     {kHeirClause, L"以甲兼祧立某以乙立丙抱丁立", 0, true, 0, 4, 1, 2},
     {kHeirClause, L"以甲兼祧立某以乙立丙抱丁立", 1, false, -1, -1, -1, -1},
     {kHeirClause, L"立某立某乙为嗣", 2, true, 2, 7, 3, 5},
+    {kHeirClause, kHeirRun.c_str(), 0, true, 8, 10012, 9, 10},
+    {L"^(北*魏)*(太武帝)*(太平真君)", kDynastyRun.c_str(), 0, true, 0, 20004, -1, -1},
+    {L"^(北*魏)*(孝文帝)*(太和)", kDynastyRun.c_str(), 0, false, -1, -1, -1, -1},
+    {L"^(清)*(圣祖)*(康熙)", kQingRun.c_str(), 0, true, 0, 25002, -1, -1},
+    {L"[，。、；]*号", kCommaRun.c_str(), 0, true, 2, 10003, -1, -1},
+    {L"[，。、；]*[亦一]号", kCommaRun.c_str(), 0, false, -1, -1, -1, -1},
+    {L"(，)*[亦一]号", kCommaRun.c_str(), 0, false, -1, -1, -1, -1},
+    {L"(，)*号", kCommaRun.c_str(), 1, true, 2, 10003, -1, -1},
+    {L"甲.*，号", kCommaRun.c_str(), 0, true, 1, 10003, 2, 10001},
     {L"(a.*b)*c", L"axbaybc", 0, true, 0, 7, 1, 5},
     {L"(a.*b)*c", L"axbaybd", 0, false, -1, -1, -1, -1},
     {L"[ab].*x", L"abababx", 0, true, 0, 7, 1, 6},
@@ -152,8 +174,7 @@ void PrintTo(const SearchCase& c, std::ostream* os) {
 
 class RegExpSearch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(RegExpSearch, ReportsMatchAndWildcardSpans) {
-    const SearchCase& c = GetParam();
+void CheckSearch(const SearchCase& c) {
     RegExp re;
     ASSERT_TRUE(re.Compile(c.pattern)) << Utf8(c.pattern);
     SCOPED_TRACE(Utf8(c.pattern) + " on " + Utf8(c.text));
@@ -170,6 +191,11 @@ TEST_P(RegExpSearch, ReportsMatchAndWildcardSpans) {
     EXPECT_EQ(re.matchEnd, c.matchEnd);
     EXPECT_EQ(re.wildcardStart, c.wildcardStart);
     EXPECT_EQ(re.wildcardEnd, c.wildcardEnd);
+}
+
+TEST_P(RegExpSearch, ReportsMatchAndWildcardSpans) {
+    const SearchCase& c = GetParam();
+    ASSERT_TRUE(testsupport::RunOnProgramStack([&c] { CheckSearch(c); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegExpSearch, testing::ValuesIn(kSearchCases));

@@ -239,6 +239,38 @@ TEST(BmpCodec, Rle8) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(runs.GetPixelIndex(x, y), expected2[y][x]) << x << "," << y;
 }
 
+// RLE8 data in bitmaps of fewer bits: x counts bytes, and a 48-pixel 1-bit
+// row holds 6 of them. Runs of 48 bytes used to write 48 bytes a row, over the
+// next rows and past the end of the pixels.
+TEST(BmpCodec, Rle8InFewerBitsStopsAtTheRowsBytes) {
+    for (int bpp : {1, 4}) {
+        SCOPED_TRACE(bpp);
+        BmpSpec s;
+        s.width = 48;
+        s.height = 36;
+        s.bitCount = bpp;
+        s.compression = BI_RLE8;
+        s.palette = Palette(bpp == 1 ? 2 : 16);
+        for (int y = 0; y < 36; ++y) s.pixels.insert(s.pixels.end(), {0x30, 0x07, 0x00, 0x00});
+        s.pixels.insert(s.pixels.end(), {0x00, 0x01});
+        s.sizeImage = static_cast<DWORD>(s.pixels.size());
+        const Bytes file = MakeBmp(s);
+        if (bpp == 1) {
+            ASSERT_EQ(file.size(), 208u);  // the file that was found to corrupt the heap
+        }
+
+        Dib image;
+        ASSERT_EQ(Decode(file, image), 1);
+        const int rowBytes = 48 * bpp / 8;
+        ASSERT_LE(rowBytes, static_cast<int>(image.stride));
+        for (int y = 0; y < 36; ++y) {
+            const BYTE* row = image.RowPointer(y);
+            for (int x = 0; x < static_cast<int>(image.stride); ++x)
+                ASSERT_EQ(row[x], x < rowBytes ? 0x07 : 0x00) << "row " << y << " byte " << x;
+        }
+    }
+}
+
 TEST(BmpCodec, Rle4) {
     BmpSpec s;
     s.width = 6;

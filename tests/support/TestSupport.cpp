@@ -78,6 +78,11 @@ bool CountsObjects(const BYTE* table) {
     return during == before + 5 && CountEntries(table) == before;
 }
 
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
 }  // namespace
 
 int LiveGdiObjects() {
@@ -86,6 +91,15 @@ int LiveGdiObjects() {
         return t && CountsObjects(t) ? t : nullptr;
     }();
     return table ? CountEntries(table) : -1;
+}
+
+bool RunOnProgramStack(const std::function<void()>& work) {
+    HANDLE thread = CreateThread(nullptr, kProgramStackSize, RunWork, const_cast<std::function<void()>*>(&work),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
 }
 
 std::string Utf8(const wchar_t* text) {

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test programs.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -20,6 +22,15 @@ double NowSeconds();
 // table is missing or does not count objects made and deleted as it should
 // (checked once); a test then skips its count with that reason.
 int LiveGdiObjects();
+
+// The stack that zupu.exe runs on: the linker's default reservation of 2 MB.
+const size_t kProgramStackSize = 2 * 1024 * 1024;
+
+// Runs work on a new thread with the program's stack and waits for it, so that
+// input deep enough to overflow the program's stack ends this test program
+// too, whatever stack its own main thread was given. False when the thread
+// could not be started.
+bool RunOnProgramStack(const std::function<void()>& work);
 
 // UTF-8 for messages of failed assertions.
 std::string Utf8(const wchar_t* text);

@@ -13,7 +13,9 @@ phrases never search (民国, 中华人民共和国) and the grace years are fix
 A few rows of the listing cannot compile under the program's RegExp rules;
 PATTERN_FIXES rewrites them (each entry names the text it replaces, so a
 changed listing stops the script instead of being patched blindly). Every
-generated row is checked to compile before anything is written.
+generated row is checked to compile before anything is written. A few rows
+give plainly wrong years against the public chronologies; PATTERN_FIXES and
+YEAR_FIXES mend them the same way, keeping the number and order of the rows.
 """
 
 import re
@@ -50,7 +52,36 @@ _EITHER_OR = {
     "(世宗)*(明帝)*": "(世宗)|(明帝)",
     "(惠宗)*(靖帝)*": "(惠宗)|(靖帝)",
 }
-PATTERN_FIXES = {(906, "era"): ("天授([礼理]法延祚))*", "天授([礼理]法延祚)*")}
+PATTERN_FIXES = {
+    (906, "era"): ("天授([礼理]法延祚))*", "天授([礼理]法延祚)*"),
+    # 周赧王: 郝 is a misprint of 赧.
+    (230, "emperor"): ("[隐郝然]王", "[隐赧然]王"),
+    # 寿昌 is the era of 辽道宗, not its emperor.
+    (953, "emperor"): ("寿昌", "道宗"),
+    # The standard spellings are 唐文宗大和 and 辽道宗大康, 大安; the 太
+    # forms are common in genealogies and stay. Only these rows take 大:
+    # 太和, 太康 and 太安 of other dynasties are written with 太, and a bare
+    # 大康 or 大安 must not be read as 西晋's.
+    (170, "era"): ("太和", "[太大]和"),
+    (951, "era"): ("太康", "[太大]康"),
+    (952, "era"): ("太安", "[太大]安"),
+}
+# row: ((listed first, last), (first, last) built instead).
+YEAR_FIXES = {
+    # Many genealogies count 洪武三十三 to 三十五年 (1400-1402): 建文's years
+    # were renamed into 洪武 after 1402.
+    73: ((1368, 1399), (1368, 1402)),
+    # 弘光元年 is 1645; 1644 is the last year of 崇祯.
+    90: ((1644, 1645), (1645, 1645)),
+    # 后汉 kept counting 后晋's 天福: 天福十二年 is 947.
+    199: ((947, 948), (936, 948)),
+    # Reigns counted from the year after the predecessor's death: 鲁昭公元年
+    # is 541 BC, 秦庄襄王元年 249 BC.
+    432: ((-542, -509), (-541, -509)),
+    528: ((-250, -246), (-249, -246)),
+    # 普泰 ran into 532 (普泰二年) before 太昌.
+    872: ((531, 531), (531, 532)),
+}
 for _row in (734, 735, 736, 740, 741, 756, 757, 758, 759, 760, 762, 763, 764, 767,
              773, 774, 775, 776, 778, 779, 781, 782, 785, 786, 787, 788, 792,
              827, 828, 829):
@@ -226,6 +257,11 @@ def apply_fixes(rows):
         else:
             era = fix[1]
         rows[index] = (dynasty, emperor, era, first, last, link)
+    for index, (listed, fixed) in YEAR_FIXES.items():
+        dynasty, emperor, era, first, last, link = rows[index]
+        if (first, last) != listed:
+            fail("row %d: expected years %d..%d, found %d..%d" % (index, listed[0], listed[1], first, last))
+        rows[index] = (dynasty, emperor, era, fixed[0], fixed[1], link)
 
 
 def c_text(pattern):

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -11,6 +12,12 @@ struct ParseCase {
     const wchar_t* text;
     int value;
 };
+
+// A pasted run, longer than the program's stack would allow one C++ frame
+// per unit: each leading 十 counts ten.
+const std::wstring kTenRun(30000, L'十');
+const std::wstring kTenRunAndFive = std::wstring(30000, L'十') + L"五";
+const std::wstring kYiRun(30, L'亿');
 
 const ParseCase kParseCases[] = {
     {L"二/甲/乙/", 2},
@@ -43,12 +50,16 @@ const ParseCase kParseCases[] = {
     {L"一万零五", 10005},
     {L"一亿", 100000000},
     {L"二十一亿四千七百四十八万三千六百四十七", 2147483647},
+    {kTenRun.c_str(), 300000},
+    {kTenRunAndFive.c_str(), 300005},
 };
 
 TEST(ChineseNumberTest, ParsesTheLeadingNumeralRun) {
-    for (const ParseCase& c : kParseCases) {
-        EXPECT_EQ(c.value, ParseChineseNumber(c.text)) << testsupport::Utf8(c.text);
-    }
+    ASSERT_TRUE(testsupport::RunOnProgramStack([] {
+        for (const ParseCase& c : kParseCases) {
+            EXPECT_EQ(c.value, ParseChineseNumber(c.text)) << testsupport::Utf8(c.text);
+        }
+    }));
     EXPECT_EQ(0, ParseChineseNumber(nullptr));
 }
 
@@ -60,6 +71,7 @@ TEST(ChineseNumberTest, ReportsOverflowInsteadOfWrapping) {
         L"一万亿",
         L"一二三四五六七八九一二",                 // positional run past 32 bits
         L"九九九九九九九九九九万",
+        kYiRun.c_str(),                          // 29 leading 亿 after the first
     };
     for (const wchar_t* text : kTooLarge) {
         EXPECT_EQ(-1, ParseChineseNumber(text)) << testsupport::Utf8(text);

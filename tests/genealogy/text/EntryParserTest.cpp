@@ -28,7 +28,7 @@ struct TextCase {
     const char* record;   // checked when error is 0
 };
 
-void CheckCases(const TextCase* cases, size_t count)
+void CheckCasesHere(const TextCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const TextCase& c = cases[i];
@@ -50,10 +50,35 @@ void CheckCases(const TextCase* cases, size_t count)
     }
 }
 
+// On the program's own stack, so that a text deep enough to overflow it fails
+// here as it would end the program.
+void CheckCases(const TextCase* cases, size_t count)
+{
+    ASSERT_TRUE(testsupport::RunOnProgramStack([=] { CheckCasesHere(cases, count); }));
+}
+
 template <size_t N>
 void CheckCases(const TextCase (&cases)[N])
 {
     CheckCases(cases, N);
+}
+
+// A run of one piece, as a paste may bring: far longer than the program's
+// stack would allow one C++ frame per repetition.
+std::wstring Run(const wchar_t* head, const wchar_t* unit, int times, const wchar_t* tail)
+{
+    std::wstring text = head;
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text + tail;
+}
+
+std::string Utf8Run(const char* head, const char* unit, int times, const char* tail)
+{
+    std::string text = head;
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text + tail;
 }
 
 // ---------------------------------------------------------------- name, father, relation
@@ -237,6 +262,8 @@ TEST(EntryParserNameKeywords, FindNameKeyword)
 
 // ---------------------------------------------------------------- child groups and lists
 
+const std::wstring kTenRunCount = Run(L"张三，李四长子，生子", L"十", 30000, L"/甲/");
+
 const TextCase kChildCases[] = {
     {L"张三，李四长子，生子二/甲/乙/", 0, 0, "name=张三 | father=李四 | kin=1 | son1=/甲/乙/ | rest=，<1>"},
     {L"张三，李四长子，生子二/甲/", 0, ParseErrorBadChildSlashes, nullptr},
@@ -244,6 +271,8 @@ const TextCase kChildCases[] = {
     {L"张三，李四长子，生子二/甲//", 0, ParseErrorEmptyChildName, nullptr},
     {L"张三，李四长子，生子一/甲/乙/", 0, ParseErrorBadChildSlashes, nullptr},
     {L"张三，李四长子，生子一甲", 0, ParseErrorBadChildSlashes, nullptr},
+    // A count of 30,000 十 reads 300,000: not the one name given.
+    {kTenRunCount.c_str(), 0, ParseErrorBadChildSlashes, nullptr},
     {L"张三，李四长子，生子二/甲乙丙丁戊己庚辛壬癸/乙/", 0, 0,
      "name=张三 | father=李四 | kin=1 | son1=/甲乙丙丁戊己庚辛壬癸/乙/ | rest=，<1>"},
     {L"张三，李四长子，生子一/甲乙丙丁戊己庚辛壬癸子/", 0, ParseErrorBadChildSlashes, nullptr},
@@ -355,6 +384,10 @@ TEST(EntryParserChildren, ParseChildListReportsThroughItsVariable)
 
 // ---------------------------------------------------------------- heir clauses
 
+const std::wstring kHeirSuffixRun = Run(L"张三，李四长子，立某兼祧", L"嗣", 10000, L"");
+const std::string kHeirSuffixRunRecord =
+    Utf8Run("name=张三 | father=李四 | kin=1 | heirTiao=/某/ | rest=，立*1*兼祧", "嗣", 10000, "");
+
 const TextCase kHeirCases[] = {
     {L"张三，李四长子，立胞兄某甲之子某乙为嗣", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirSi=/某乙/ | rest=，立胞兄某甲之子#1#为嗣"},
@@ -380,6 +413,8 @@ const TextCase kHeirCases[] = {
     {L"张三，李四长子，立某乙为嗣曾孙", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirZeng=/某乙/ | rest=，立$1$为嗣曾孙"},
     {L"张三，李四长子，抱某乙承祧", 0, 0, "name=张三 | father=李四 | kin=1 | heirTiao=/某乙/ | rest=，抱*1*承祧"},
+    // The suffix's starred group repeated once per 嗣.
+    {kHeirSuffixRun.c_str(), 0, 0, kHeirSuffixRunRecord.c_str()},
     // Several heirs, and several clauses.
     {L"张三，李四长子，立胞兄某甲之子乙、丙为嗣", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirSi=/乙/丙/ | rest=，立胞兄某甲之子#1#、#2#为嗣"},

@@ -13,6 +13,17 @@ namespace {
 
 using testsupport::Utf8;
 
+// A pasted run of a dynasty's name, far longer than the program's stack would
+// allow one C++ frame per repetition.
+std::wstring Run(const wchar_t* unit, int times, const wchar_t* tail) {
+    std::wstring text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text + tail;
+}
+
+const std::wstring kWeiRun = Run(L"北魏", 10000, L"太平真君五年");
+const std::wstring kQingRun = Run(L"清", 25000, L"康熙元年");
+
 struct PhraseCase {
     const wchar_t* phrase;
     int year;
@@ -71,6 +82,30 @@ const PhraseCase kPhrases[] = {
     {L"天授礼法延祚五年", 1042, L"天授礼法延祚五年", L"壬午", 8, 0},
     {L"惠帝元康三年", 293, L"惠帝元康三年", L"癸丑", 6, 0},
     {L"天授二年", 691, L"天授二年", L"辛卯", 4, 0},
+    {kWeiRun.c_str(), 444, kWeiRun.c_str(), L"甲申", 20006, 0},
+    {kQingRun.c_str(), 1662, kQingRun.c_str(), L"壬寅", 25004, 0},
+    // Rows that gave plainly wrong years
+    {L"弘光元年", 1645, L"弘光元年", L"乙酉", 4, 0},
+    {L"天福十二年", 947, L"天福十二年", L"丁未", 5, 0},      // 后汉 counted on in 后晋's 天福
+    {L"后汉天福十二年", 947, L"后汉天福十二年", L"丁未", 7, 0},
+    {L"天福八年", 943, L"天福八年", L"癸卯", 4, 0},
+    {L"赧王元年", -314, L"赧王元年", L"丁未", 4, 0},
+    {L"周赧王五十九年", -256, L"周赧王五十九年", L"乙巳", 7, 0},
+    {L"普泰二年", 532, L"普泰二年", L"壬子", 4, 0},
+    {L"鲁昭公元年", -541, L"鲁昭公元年", L"庚申", 5, 0},
+    {L"鲁襄公三十一年", -542, L"鲁襄公三十一年", L"己未", 7, 0},
+    {L"秦庄襄王元年", -249, L"秦庄襄王元年", L"壬子", 6, 0},
+    {L"辽道宗寿昌二年", 1096, L"辽道宗寿昌二年", L"丙子", 7, 0},
+    {L"唐大和五年", 831, L"唐大和五年", L"辛亥", 5, 0},
+    {L"唐太和五年", 831, L"唐太和五年", L"辛亥", 5, 0},
+    {L"辽大康二年", 1076, L"辽大康二年", L"丙辰", 5, 0},
+    {L"辽太康二年", 1076, L"辽太康二年", L"丙辰", 5, 0},
+    {L"太康二年", 281, L"太康二年", L"辛丑", 4, 0},        // 西晋's is written with 太
+    {L"辽大安二年", 1086, L"辽大安二年", L"丙寅", 5, 0},
+    {L"洪武三十一年", 1398, L"洪武三十一年", L"戊寅", 6, 0},
+    {L"洪武三十三年", 1400, L"洪武三十三年", L"庚辰", 6, 0},  // 建文's years renamed into 洪武
+    {L"洪武三十五年", 1402, L"洪武三十五年", L"壬午", 6, 0},
+    {L"洪武三十六年", -100003, nullptr, nullptr, 0, 0},
     // Rows whose patterns could not compile before
     {L"燕元二年", 385, L"燕元二年", L"乙酉", 4, 0},
     {L"后燕世祖武成帝燕元二年", 385, L"后燕世祖武成帝燕元二年", L"乙酉", 11, 0},
@@ -100,7 +135,7 @@ const PhraseCase kPhrases[] = {
     {L"宣统卅年", -100003, nullptr, nullptr, 0, 0},
 };
 
-TEST(EraCalendarTest, ParsesDatePhrases) {
+void CheckPhrases() {
     for (const PhraseCase& c : kPhrases) {
         DatePhrase out{};
         out.matchedLength = -7;
@@ -114,6 +149,10 @@ TEST(EraCalendarTest, ParsesDatePhrases) {
         // The same phrase without an out record gives the same year.
         EXPECT_EQ(c.year, EraCalendar::ParseDatePhrase(c.phrase, nullptr)) << Utf8(c.phrase);
     }
+}
+
+TEST(EraCalendarTest, ParsesDatePhrases) {
+    ASSERT_TRUE(testsupport::RunOnProgramStack(CheckPhrases));
     EXPECT_EQ(-100000, EraCalendar::ParseDatePhrase(nullptr, nullptr));
 }
 
@@ -333,8 +372,15 @@ TEST(EraCalendarTest, TableRowsAreConsistent) {
             EXPECT_EQ(1, r.grace) << "row " << row;
         }
         if (r.link >= 0) {
+            // A link joins two rows of one era name; each row may accept a
+            // spelling of its own besides (唐大和 and 魏太和).
             ASSERT_LT(r.link, EraTableSize) << "row " << row;
-            EXPECT_STREQ(r.era, EraTable[r.link].era) << "row " << row;
+            const EraRow& linked = EraTable[r.link];
+            ASSERT_TRUE(r.era && linked.era) << "row " << row;
+            RegExp own((std::wstring(L"^(") + r.era + L")$").c_str());
+            RegExp other((std::wstring(L"^(") + linked.era + L")$").c_str());
+            EXPECT_TRUE(other.Search(Spell(r.era).c_str(), 0)) << "row " << row;
+            EXPECT_TRUE(own.Search(Spell(linked.era).c_str(), 0)) << "row " << row;
         }
     }
     EXPECT_EQ(1912, EraTable[EraRowMinguo].first);

@@ -1,0 +1,142 @@
+#pragma once
+// The main entry window of the default build: the current volume's family
+// tree (族丁结构图) on the left, the editor of one person's text and the add
+// buttons on the right. The tree mirrors the volume table: every add, edit,
+// generation change and deletion is written at once; moves change only the
+// tree until they are saved, which renumbers the whole volume in tree order.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <vector>
+
+#include "app/TreeLabels.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/String.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Gdi.h"
+#include "ui/framework/ResizableDialog.h"
+
+class ProgressDialog;
+
+class TreeEntryDialog : public ResizableDialog {
+public:
+    TreeEntryDialog();
+    ~TreeEntryDialog() override;
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+    // 添加为子女项
+    void OnOK() override;
+    // 关闭, Escape
+    void OnCancel() override;
+
+    // Appends a header for the lineage at the end of the top level.
+    HTREEITEM InsertLineageNode(int lineage);
+    // Offers a lineage just added in the combo box and selects it; its header
+    // enters the tree with its first person.
+    void AddLineageToCombo(int id, int startGeneration, const wchar_t* name);
+
+    // The photos chosen for the person being entered; stored with it and then
+    // emptied.
+    ByteBuffer photo1;
+    ByteBuffer photo2;
+    // The 编号 of the lineage chosen in the combo box; -1 for none.
+    int selectedLineage;
+
+    ZP_DECLARE_MESSAGE_MAP()
+
+protected:
+    // Tree, loading and lineages
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT controlType);
+    void OnLineageSelected();
+    void OnTreeCustomDraw(NMHDR* header, LRESULT* result);
+    void OnTreeDeleteItem(NMHDR* header, LRESULT* result);
+    void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+    void OnTextChanged();
+    void OnExpandAll();
+    void OnFind();
+    LRESULT OnFindNext(WPARAM startItem, LPARAM text);
+    void OnAddLineage();
+    void OnToggleNoSpaces();
+    void OnToggleDigitsToChinese();
+    void OnSetPhoto();
+    void OnDestroy();
+
+    // Adding a person
+    void OnAddAsRoot();
+    void OnAddAsSibling();
+    void AddRecord(bool siblingOrRoot, bool root);
+    HTREEITEM InsertTreeItem(int id, int lineage, int generation, const wchar_t* name, HTREEITEM parent,
+                             HTREEITEM insertAfter);
+
+    // Editing, deleting, moving and renumbering
+    void OnEditButton();
+    // The tree's double-click (whose default expanding it suppresses) and the
+    // edit button.
+    void EditSelected(NMHDR* header = nullptr, LRESULT* result = nullptr);
+    void OnChangeGeneration();
+    void OnDelete();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnMoveToUpperLevel();
+    void OnMoveToLowerLevel();
+    void OnDetachToTop();
+    void OnSaveMovedNodes();
+    static void OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, void* dialog);
+    bool ConfirmMove();
+    void PruneLineageNode(HTREEITEM item);
+
+private:
+    // Changes of stored records are first written inside a transaction, item by
+    // item, without touching the tree; only after the commit are they applied
+    // to the tree. A failure rolls the whole change back and leaves the tree as
+    // it was, so tree and data file always agree.
+    enum Phase { kWrite, kApply };
+    bool RenumberDescendants(HTREEITEM item, int generation, Phase phase);
+    bool RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase);
+    bool DeleteDescendants(HTREEITEM item);
+    struct Renumbering {
+        HTREEITEM item;
+        int id;
+        int lineage;
+        int generation;
+    };
+    bool RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
+                     std::vector<Renumbering>& plan);
+
+    // Reads every record of the volume into the tree; the newest record's item.
+    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
+    void FillLineageCombo();
+    // Appends a lineage to the combo box; its index.
+    int AddComboLineage(int id, int startGeneration, const wchar_t* name);
+    // Whether the item's subtree stays within the generations per lineage
+    // chart as the last child of newParent.
+    bool FitsUnder(HTREEITEM newParent, HTREEITEM item) const;
+    void UpdateSelectionState(HTREEITEM item);
+    bool HasRequiredText() const;
+    // The selected item when it is a person, else null.
+    HTREEITEM SelectedPerson() const;
+    // Runs one move of the selected item with its subtree.
+    void MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter);
+    // The last item of a lineage's header block (the header itself when the
+    // block is empty); null when the tree has no header for it.
+    HTREEITEM LineageBlockEnd(int lineage) const;
+    void Relabel(HTREEITEM item, int generation);
+    void ClearInput();
+    void EnableItem(int id, bool enable) const;
+    HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
+    TreeNodeData* Data(HTREEITEM item) const;
+    HTREEITEM Next(HTREEITEM item, UINT relation) const;
+    HTREEITEM ParentOrRoot(HTREEITEM item) const;
+    bool IsHeader(HTREEITEM item) const;
+    // A failed change of stored records: rolled back and reported.
+    void ReportWriteFailure(bool began, const wchar_t* message);
+
+    GdiObject editorFont_;
+    GdiObject backgroundBrush_;
+    ImageList imageList_;
+    TreeCtrl tree_;
+    ToolTipWindow toolTip_;
+    HICON icons_[11];
+};

@@ -1,0 +1,317 @@
+// The live checker on a real RichEdit 4.1: a text is set, checked, and the
+// colour and effects of every character are read back. Each case writes the
+// expected look of every character: "." plain, "R" red, "S" red with
+// strikeout.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <richedit.h>
+
+#include <string>
+
+#include "app/EntryChecker.h"
+#include "app/EntryEdit.h"
+#include "support/TestSupport.h"
+#include "ui/framework/FrameworkTestSupport.h"
+#include "ui/framework/WindowBase.h"
+
+namespace {
+
+using testsupport::Utf8;
+
+CHARFORMAT2W FormatOf(HWND editor, int start, int end) {
+    CHARRANGE range = {start, end};
+    SendMessageW(editor, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    SendMessageW(editor, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format;
+}
+
+// The look of every character, read one by one.
+std::string Looks(HWND editor, int length) {
+    CHARRANGE saved = {};
+    SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&saved));
+    std::string looks;
+    for (int i = 0; i < length; ++i) {
+        const CHARFORMAT2W format = FormatOf(editor, i, i + 1);
+        const bool autoColour = (format.dwEffects & CFE_AUTOCOLOR) != 0;
+        const COLORREF colour = autoColour ? RGB(0, 0, 0) : format.crTextColor;
+        const bool strike = (format.dwEffects & CFE_STRIKEOUT) != 0;
+        const bool underline = (format.dwEffects & CFE_UNDERLINE) != 0;
+        if (underline)
+            looks += 'U';
+        else if (colour == RGB(0, 0, 0) && !strike)
+            looks += '.';
+        else if (colour == EntryChecker::kRed)
+            looks += strike ? 'S' : 'R';
+        else
+            looks += '?';
+    }
+    SendMessageW(editor, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&saved));
+    return looks;
+}
+
+struct LookCase {
+    const wchar_t* text;
+    const char* looks;
+};
+
+class EntryCheckerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(LoadLibraryW(L"Msftedit.dll"), nullptr);
+        host_ = fwtest::CreateHost(L"检查", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 300, nullptr,
+                                   [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+                                       if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && checkOnChange_) {
+                                           ++changes_;
+                                           EntryChecker::CheckText(editor_, 1, EntryChecker::EditorText(editor_), 0);
+                                       }
+                                       return false;
+                                   });
+        editor_ = fwtest::CreateChild(host_, L"RichEdit50W", L"", WS_BORDER | ES_MULTILINE | WS_VSCROLL, 10,
+                                      10, 600, 200, 1000);
+        ASSERT_NE(editor_, nullptr);
+        EntryEdit::Setup(editor_, 0x15);
+        EntryEdit::Attach(editor_, kEntryTextFlags);
+    }
+    void TearDown() override { DestroyWindow(host_); }
+
+    // Sets the text without a change notification and checks it.
+    std::string Check(const std::wstring& text) {
+        checkOnChange_ = false;
+        SetWindowTextW(editor_, text.c_str());
+        const String editorText = EntryChecker::EditorText(editor_);
+        EXPECT_EQ(std::wstring(editorText.c_str()), text);
+        EntryChecker::CheckText(editor_, 1, editorText, 0);
+        checkOnChange_ = true;
+        return Looks(editor_, static_cast<int>(text.size()));
+    }
+
+    void ExpectLooks(const LookCase* cases, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(wcslen(cases[i].text), strlen(cases[i].looks)) << Utf8(cases[i].text);
+            EXPECT_EQ(Check(cases[i].text), cases[i].looks) << Utf8(cases[i].text);
+        }
+    }
+
+    HWND host_ = nullptr;
+    HWND editor_ = nullptr;
+    bool checkOnChange_ = true;
+    int changes_ = 0;
+};
+
+#define EXPECT_LOOKS(cases) ExpectLooks(cases, sizeof(cases) / sizeof(cases[0]))
+
+TEST_F(EntryCheckerTest, NameFatherAndRelation) {
+    const LookCase cases[] = {
+        {L"张三，李四长子", "......."},
+        // No comma after 谱名: nothing can be read.
+        {L"张三李四长子", "RRRRRR"},
+        // A name of eleven characters is too long; ten are not.
+        {L"一二三四五六七八九十甲，李四长子", "RRRRRRRRRRR....."},
+        {L"一二三四五六七八九十，李四长子", "..............."},
+        {L"，张三，李四公子", "........"},
+        // The relation without a father's name, or no relation at all.
+        {L"张三，长子", "...RR"},
+        {L"张三，李四", "...RR"},
+        {L"张三，欧阳司马上官诸葛东方西门长子", "...RRRRRRRRRRRRRR"},
+        // The rest says the name again.
+        {L"张三，李四长子，张三", ".........."},
+    };
+    EXPECT_LOOKS(cases);
+}
+
+TEST_F(EntryCheckerTest, NameKeywords) {
+    const LookCase cases[] = {
+        {L"张三，李四长子，名甲乙", "..........."},
+        {L"张三，李四长子，名甲乙丙", ".......RRRRR"},
+        {L"张三，李四长子，名甲乙，名丙丁", "...........SSSS"},
+        {L"张三，李四长子，字子明，号东山", "..............."},
+        {L"张三，李四长子，行", ".......RR"},
+        {L"张三，李四长子，讳甲乙丙丁戊", ".......RRRRRRR"},
+        // Other names are not checked for repeats.
+        {L"张三，李四长子，讳甲，讳乙", "............."},
+        // After free text a keyword is free text too.
+        {L"张三，李四长子，生于康熙，名甲乙丙", "................."},
+        {L"张三，李四长子，张三字子明", "............."},
+    };
+    EXPECT_LOOKS(cases);
+}
+
+TEST_F(EntryCheckerTest, ChildGroupsAndLists) {
+    const LookCase cases[] = {
+        {L"张三，李四长子，生子二/甲/乙/", "................"},
+        {L"张三，李四长子，生子二/甲/", "........RR...."},
+        {L"张三，李四长子，生子/甲/", "........RR..."},
+        // The seventh 生子 group is one too many.
+        {L"张三，李四长子，生子一/甲/生子一/乙/生子一/丙/生子一/丁/生子一/戊/生子一/己/生子一/庚/",
+         "............................................SSSSSS"},
+        {L"张三，李四长子，养子一/甲/，养子一/乙/", "...............SSSSSS"},
+        {L"张三，李四长子，养子一/甲/，养子", "...............SS"},
+        {L"张三，李四长子，螟蛉子/甲/", "........RRR..."},
+        // A daughter's entry counts only up to her marriage.
+        {L"张三，李四长子，生女一/某适王氏子名某某某某某某某某/", "..........................."},
+        {L"张三，李四长子，生子一/某适王氏子名某某某某某某某某/", "........RR................."},
+    };
+    EXPECT_LOOKS(cases);
+}
+
+TEST_F(EntryCheckerTest, HeirClauses) {
+    const LookCase cases[] = {
+        {L"张三，李四长子，立胞兄某甲之子某乙为嗣", "..................."},
+        // No heir named.
+        {L"张三，李四长子，立胞兄某甲之子为嗣", "........RRRRRRR.."},
+        // A heir's name of three characters.
+        {L"张三，李四长子，立胞兄某甲之子某乙丙为嗣", "........RRRRRRRRRR.."},
+        // 养子 inside the clause is no child list of this person.
+        {L"张三，李四长子，立胞兄某甲之养子某乙为嗣", "...................."},
+        // A clause does not run across a sentence.
+        {L"张三，李四长子，立，胞兄某甲之子为嗣", ".................."},
+        // An escaped opener is no clause.
+        {L"张三，李四长子，\\立胞兄某甲之子为嗣", ".................."},
+    };
+    EXPECT_LOOKS(cases);
+}
+
+// The checker reads a copy that loses its "|" and gets markers and tokens in
+// a heir clause; the marks still land on the characters the editor shows.
+TEST_F(EntryCheckerTest, MarksStayOnTheirCharactersWhenTheCopyChanges) {
+    const LookCase cases[] = {
+        {L"张三，李四长子，生子二/甲/，|", "........RR......"},
+        {L"张三，李|四长子，|生子二/甲/", "..........RR...."},
+        {L"张三，李四长子，生子二/甲/，立胞兄某甲之子某乙为嗣", "........RR................"},
+        {L"张三，李四长子，立胞兄某甲之螟蛉子某乙为嗣，养子一/", "......................RR.."},
+    };
+    EXPECT_LOOKS(cases);
+}
+
+TEST_F(EntryCheckerTest, CaretSelectionAndScrollSurviveTheCheck) {
+    std::wstring text = L"张三李四长子";
+    for (int i = 0; i < 40; ++i) text += L"※生于康熙六十一年，娶王氏";
+    checkOnChange_ = false;
+    SetWindowTextW(editor_, text.c_str());
+    // The caret at the end, the view scrolled down to it.
+    const int length = static_cast<int>(text.size());
+    CHARRANGE caret = {length, length};
+    SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SendMessageW(editor_, EM_SCROLLCARET, 0, 0);
+    POINT before = {};
+    SendMessageW(editor_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&before));
+    ASSERT_GT(before.y, 0);
+
+    // What waits to be painted (the character just typed) still waits after
+    // the check, which reads ranges out of view with drawing turned off.
+    UpdateWindow(editor_);
+    RECT typed = {20, 150, 60, 180};
+    InvalidateRect(editor_, &typed, FALSE);
+    EntryChecker::CheckText(editor_, 1, EntryChecker::EditorText(editor_), 0);
+    HRGN waiting = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(editor_, waiting, FALSE);
+    EXPECT_TRUE(RectInRegion(waiting, &typed));
+    DeleteObject(waiting);
+    CHARRANGE after = {};
+    SendMessageW(editor_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.cpMin, length);
+    EXPECT_EQ(after.cpMax, length);
+    POINT scrolled = {};
+    SendMessageW(editor_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    EXPECT_EQ(scrolled.y, before.y);
+    EXPECT_EQ(Looks(editor_, 3), "RRR");
+
+    CHARRANGE selection = {2, 9};
+    SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SetWindowTextW(editor_, L"张三，李四长子，生子二/甲/");
+    SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    EntryChecker::CheckText(editor_, 1, EntryChecker::EditorText(editor_), 0);
+    SendMessageW(editor_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.cpMin, 2);
+    EXPECT_EQ(after.cpMax, 9);
+}
+
+TEST_F(EntryCheckerTest, TypingChecksOnEveryChangeAndUnmarksWhatIsMended) {
+    const std::wstring text = L"张三,李四长子,生子二/甲/";
+    std::wstring typed;
+    for (wchar_t ch : text) {
+        SendMessageW(editor_, WM_CHAR, ch, 1);
+        typed += ch == L',' ? L'，' : ch;
+    }
+    EXPECT_EQ(changes_, static_cast<int>(text.size()));
+    EXPECT_EQ(Looks(editor_, 14), "........RR....");
+    // Characters typed after a red one take its format; the check gives
+    // them back their own.
+    SendMessageW(editor_, WM_CHAR, L'乙', 1);
+    SendMessageW(editor_, WM_CHAR, L'/', 1);
+    EXPECT_EQ(Looks(editor_, 16), "................");
+    // Back to the start: without the comma after 谱名 the whole head is the
+    // name, and no relation follows it.
+    CHARRANGE comma = {2, 3};
+    SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&comma));
+    SendMessageW(editor_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    EXPECT_EQ(Looks(editor_, 15), ".......RRRRRRRR");
+}
+
+// The marks are formatting, which the editor keeps in its undo history.
+TEST_F(EntryCheckerTest, UndoStepsBackThroughTheTextNotThroughTheMarks) {
+    for (wchar_t ch : std::wstring(L"张三李四")) SendMessageW(editor_, WM_CHAR, ch, 1);
+    ASSERT_EQ(Looks(editor_, 4), "RRRR");
+    const int typedLength = GetWindowTextLengthW(editor_);
+    // Each undo takes back text, and the text left is checked again.
+    EXPECT_NE(SendMessageW(editor_, EM_UNDO, 0, 0), 0);
+    const int length = GetWindowTextLengthW(editor_);
+    EXPECT_LT(length, typedLength);
+    EXPECT_EQ(Looks(editor_, length), std::string(static_cast<size_t>(length), 'R'));
+    for (int i = 0; i < 8 && GetWindowTextLengthW(editor_) > 0; ++i) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(editor_, WM_KEYDOWN, 'Z', 1);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    }
+    EXPECT_EQ(GetWindowTextLengthW(editor_), 0);
+}
+
+TEST_F(EntryCheckerTest, FormatsOnlyWhatChangesAndWithoutChangeNotifications) {
+    // Windows may notify a change from within a formatting change; Wine does
+    // not. The subclass below does what Windows may do: it runs the check
+    // again from inside every formatting change, and records how deep the
+    // formatting nests and whether change notifications were on.
+    struct Probe {
+        int depth = 0;
+        int deepest = 0;
+        int formats = 0;
+        bool notifiedChange = false;
+    } probe;
+    SubclassNode* node = Subclass::Add(
+        editor_,
+        [](SubclassNode* node, HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            Probe* p = static_cast<Probe*>(Subclass::Data(node));
+            if (message != EM_SETCHARFORMAT || wParam != SCF_SELECTION)
+                return Subclass::CallNext(node, message, wParam, lParam);
+            ++p->formats;
+            if (SendMessageW(window, EM_GETEVENTMASK, 0, 0) & ENM_CHANGE) p->notifiedChange = true;
+            ++p->depth;
+            if (p->depth > p->deepest) p->deepest = p->depth;
+            const LRESULT result = Subclass::CallNext(node, message, wParam, lParam);
+            EntryChecker::CheckText(window, 1, EntryChecker::EditorText(window), 0);
+            --p->depth;
+            return result;
+        },
+        &probe);
+    ASSERT_NE(node, nullptr);
+
+    EXPECT_EQ(Check(L"张三，李四长子，生子二/甲/，养子一/甲/，养子一/乙/"), "........RR............SSSSSS");
+    EXPECT_EQ(probe.deepest, 1);
+    EXPECT_FALSE(probe.notifiedChange);
+    EXPECT_EQ(SendMessageW(editor_, EM_GETEVENTMASK, 0, 0), ENM_CHANGE);
+
+    // The same text checked again needs no formatting at all.
+    probe.formats = 0;
+    EntryChecker::CheckText(editor_, 1, EntryChecker::EditorText(editor_), 0);
+    EXPECT_EQ(probe.formats, 0);
+    Subclass::Remove(node);
+}
+
+}  // namespace

@@ -1,0 +1,933 @@
+// The tree-entry dialog run inside the test program on a data file made by
+// the fixtures, in each of its three forms, driven from a second thread the
+// way a user drives it; what it wrote is read back with the store.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppTestSettings.h"
+#include "app/AppState.h"
+#include "app/DataFileFixtures.h"
+#include "app/GuiDriver.h"
+#include "app/TreeEntryDialog.h"
+#include "foundation/ModuleState.h"
+#include "genealogy/text/ParsedEntry.h"
+#include "resources/ResourceIds.h"
+#include "store/DbConnection.h"
+#include "support/TestSupport.h"
+#include "ui/framework/Controls.h"
+
+namespace {
+
+using namespace guidriver;
+using appfixture::Record;
+using testsupport::Utf8;
+
+const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
+const std::wstring kVolume = L"第一卷";
+
+struct Mode {
+    const char* name;
+    int laopu;
+    int generations;
+    UINT templateId;
+};
+const Mode kPlain = {"plain", 0, 5, IDD_TREE_ENTRY};
+const Mode kLaopu = {"laopu", 1, 0, IDD_TREE_ENTRY_LAOPU};
+const Mode kLimited = {"limited", 1, 5, IDD_TREE_ENTRY_LIMITED};
+
+// The dialog's tree as text: one line per item, indented two spaces per
+// level, " *" after an item that is moved and not saved.
+std::vector<std::wstring> Outline(HWND tree) {
+    std::vector<std::wstring> lines;
+    for (const TreeItem& item : TreeItems(tree)) {
+        TreeNodeData data = {};
+        ReadWindowProcessMemory(tree, item.data, &data, sizeof(data));
+        lines.push_back(std::wstring(2 * item.level, L' ') + item.text + (data.moved ? L" *" : L""));
+    }
+    return lines;
+}
+
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+    for (const TreeItem& one : TreeItems(tree)) {
+        if (one.handle == item) return one.text;
+    }
+    return std::wstring();
+}
+
+TreeNodeData ItemData(HWND tree, HTREEITEM item) {
+    TreeNodeData data = {};
+    for (const TreeItem& one : TreeItems(tree)) {
+        if (one.handle == item) ReadWindowProcessMemory(tree, one.data, &data, sizeof(data));
+    }
+    return data;
+}
+
+std::string Joined(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& line : lines) text += line + L"\n";
+    return Utf8(text.c_str());
+}
+
+// Records as "ID 父辈 世数 卷系 谱名" lines, in ID order.
+std::vector<std::wstring> RecordLines(const std::vector<Record>& records) {
+    std::vector<std::wstring> lines;
+    for (const Record& r : records) {
+        const size_t comma = r.text.find(L'，');
+        lines.push_back(std::to_wstring(r.id) + L" " + std::to_wstring(r.parent) + L" " +
+                        std::to_wstring(r.generation) + L" " + std::to_wstring(r.lineage) + L" " +
+                        r.text.substr(0, comma));
+    }
+    return lines;
+}
+
+// The ids of the buttons enabled among the tool and add buttons, as text.
+std::wstring EnabledButtons(HWND dialog) {
+    const std::pair<int, const wchar_t*> buttons[] = {
+        {IDC_TREE_EXPAND_ALL, L"expand"}, {IDC_TREE_FIND, L"find"},      {IDC_TREE_EDIT, L"edit"},
+        {IDC_TREE_DELETE, L"delete"},     {IDC_TREE_GENERATION, L"gen"}, {IDC_TREE_MOVE_UP, L"up"},
+        {IDC_TREE_MOVE_DOWN, L"down"},    {IDC_TREE_LEVEL_UP, L"out"},   {IDC_TREE_LEVEL_DOWN, L"in"},
+        {IDC_TREE_DETACH, L"top"},        {IDC_TREE_SAVE_MOVES, L"save"}, {IDC_ENTRY_ADD_ROOT, L"root"},
+        {IDC_ENTRY_ADD_SIBLING, L"sibling"}, {IDOK, L"child"},
+    };
+    std::wstring enabled;
+    for (const auto& button : buttons) {
+        HWND window = GetDlgItem(dialog, button.first);
+        if (window && IsWindowVisible(window) && IsWindowEnabled(window)) {
+            if (!enabled.empty()) enabled += L" ";
+            enabled += button.second;
+        }
+    }
+    return enabled;
+}
+
+class TreeDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetAppName(kAppName.c_str());
+        // The editor of the templates is a RichEdit 4.1 control.
+        ASSERT_TRUE(LoadRichEditLibrary(L"Msftedit.dll"));
+        static int counter = 0;
+        fileName_ = L"tree-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".ZP";
+        path_ = testsupport::ProgramFolder() + fileName_;
+        // One left behind by a run that was stopped.
+        DeleteFileW(path_.c_str());
+        ASSERT_TRUE(appfixture::MakeDataFile(path_, ZP_TEST_OWNER));
+        bookId_ = appfixture::AddVolume(path_, kVolume);
+        ASSERT_NE(0u, bookId_);
+        UseMode(kPlain);
+    }
+
+    void TearDown() override {
+        g_appState.database.Close();
+        DeleteFileW(path_.c_str());
+    }
+
+    void UseMode(const Mode& mode) {
+        mode_ = mode;
+        g_appState.laopu = mode.laopu;
+        g_appState.generationsPerLineage = mode.generations;
+        g_appState.lineageLimited = mode.laopu && mode.generations ? 1 : 0;
+    }
+
+    int AddLineage(int start, const std::wstring& name) {
+        return appfixture::AddLineage(path_, bookId_, start, name);
+    }
+
+    int Add(const std::wstring& name, int parent, int generation, int lineage = 0) {
+        const std::wstring text = name + L"，张某长子。";
+        return appfixture::AddRecord(path_, kVolume, text, lineage ? lineage : static_cast<int>(bookId_), parent,
+                                     generation, L"");
+    }
+
+    // 张始祖 1 ── 张长房 2 ── 张孙甲 4
+    //         └── 张二房 3
+    // 李始祖 5
+    void AddFamily(int rootGeneration = 1, int lineage = 0) {
+        ASSERT_EQ(1, Add(L"张始祖", -1, rootGeneration, lineage));
+        ASSERT_EQ(2, Add(L"张长房", 1, rootGeneration + 1, lineage));
+        ASSERT_EQ(3, Add(L"张二房", 1, rootGeneration + 1, lineage));
+        ASSERT_EQ(4, Add(L"张孙甲", 2, rootGeneration + 2, lineage));
+        ASSERT_EQ(5, Add(L"李始祖", -1, rootGeneration, lineage));
+    }
+
+    std::vector<Record> Records() const { return appfixture::Records(path_, kVolume); }
+
+    // Runs the dialog on the data file with the driver on a second thread;
+    // the driver gets the dialog (null when it never came).
+    int Run(const std::function<void(HWND dialog, DWORD self)>& driver, TreeEntryDialog* given = nullptr) {
+        EXPECT_TRUE(g_appState.database.OpenExisting(path_.c_str()));
+        g_appState.dataFileName = fileName_.c_str();
+        g_appState.volumeName = kVolume.c_str();
+        g_appState.volumeId = bookId_;
+        TreeEntryDialog local;
+        TreeEntryDialog& dialog = given ? *given : local;
+        const int result = RunDriven([&] { return dialog.DoModal(mode_.templateId, 0); },
+                                     [&](DWORD self) {
+                                         HWND window = nullptr;
+                                         WaitUntil([&] {
+                                             std::vector<HWND> found = TopLevelWindows(self, [](HWND w) {
+                                                 return GetDlgItem(w, IDC_TREE) != nullptr;
+                                             });
+                                             window = found.empty() ? nullptr : found.front();
+                                             return window != nullptr;
+                                         });
+                                         driver(window, self);
+                                         Close(window, self);
+                                     });
+        EXPECT_FALSE(g_appState.database.IsOpen()) << "the dialog closes the data file";
+        return result;
+    }
+
+    // Closes the dialog whatever the driver left in it: unsaved moves are
+    // dropped and typed input given up.
+    static void Close(HWND dialog, DWORD self) {
+        for (int attempt = 0; attempt < 5 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+            if (HWND box = WaitForMessageBox(self, kAppName, 200)) {
+                AnswerMessageBox(box, GetDlgItem(box, IDNO) ? IDNO : IDOK);
+                continue;
+            }
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            WaitUntil([&] { return !IsWindowVisible(dialog) || WaitForMessageBox(self, kAppName, 0); }, 3000);
+        }
+    }
+
+    static HWND Tree(HWND dialog) { return GetDlgItem(dialog, IDC_TREE); }
+
+    static void Select(HWND dialog, const std::wstring& prefix) {
+        HTREEITEM item = FindTreeItem(Tree(dialog), prefix);
+        ASSERT_NE(nullptr, item) << Utf8(prefix.c_str());
+        SelectTreeItem(Tree(dialog), item);
+    }
+
+    // Posts a command that opens a box and answers it; the box's text.
+    static std::wstring Answer(HWND dialog, DWORD self, int command, int answer) {
+        PostCommand(dialog, command);
+        return AnswerNext(dialog, self, answer);
+    }
+
+    static std::wstring AnswerNext(HWND dialog, DWORD self, int answer) {
+        HWND box = WaitForMessageBox(self, kAppName, 5000);
+        if (!box) return L"(no box)";
+        std::wstring text = MessageBoxText(box);
+        EXPECT_TRUE(AnswerAndSettle(box, answer, dialog));
+        return text;
+    }
+
+    // A move button and its confirmation.
+    static void Move(HWND dialog, DWORD self, int command) {
+        EXPECT_EQ(L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。",
+                  Answer(dialog, self, command, IDOK));
+    }
+
+    Mode mode_ = kPlain;
+    std::wstring fileName_;
+    std::wstring path_;
+    unsigned bookId_ = 0;
+};
+
+const std::vector<std::wstring> kFamilyOutline = {
+    L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】", L"  张二房【第2世】", L"李始祖【第1世】",
+};
+
+// ---------------------------------------------------------------- loading
+
+TEST_F(TreeDialogTest, LoadsTheVolumeAsATreeAndSelectsTheNewestRecord) {
+    AddFamily();
+    std::wstring title, preview, buttons;
+    std::vector<std::wstring> outline;
+    std::vector<TreeItem> items;
+    HTREEITEM selected = nullptr, newest = nullptr;
+    const int result = Run([&](HWND dialog, DWORD) {
+        title = WindowText(dialog);
+        outline = Outline(Tree(dialog));
+        items = TreeItems(Tree(dialog));
+        selected = TreeSelection(Tree(dialog));
+        newest = FindTreeItem(Tree(dialog), L"李始祖");
+        preview = GetText(dialog, IDC_TREE_PREVIEW);
+        buttons = EnabledButtons(dialog);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(kAppName + L"  ——  " + fileName_ + L"（第一卷）", title);
+    EXPECT_EQ(kFamilyOutline, outline) << Joined(outline);
+    EXPECT_EQ(newest, selected);
+    EXPECT_EQ(L"李始祖，张某长子。", preview);
+    // Top-level persons open expanded, everyone else collapsed.
+    ASSERT_EQ(5u, items.size());
+    EXPECT_TRUE(items[0].state & TVIS_EXPANDED);
+    EXPECT_FALSE(items[1].state & TVIS_EXPANDED);
+    EXPECT_EQ(L"expand find edit delete gen up in", buttons);
+}
+
+TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
+    ASSERT_EQ(1, Add(L"德G", -1, 1));
+    ASSERT_EQ(2, Add(L"成Z", 1, 2));
+    // A parent that is not in the volume, and one stored as 4294967295.
+    ASSERT_EQ(3, Add(L"孤儿", 99, 4));
+    const std::wstring lineage = std::to_wstring(bookId_);
+    ASSERT_TRUE(appfixture::Exec(
+        path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系,父辈,世数) VALUES('无父，某子'," + lineage + L",4294967295,2)"));
+    // The simple-entry dialog stores neither a parent nor a generation.
+    ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
+    std::vector<std::wstring> outline;
+    Run([&](HWND dialog, DWORD) { outline = Outline(Tree(dialog)); });
+    const std::vector<std::wstring> expected = {
+        L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
+    };
+    EXPECT_EQ(expected, outline) << Joined(outline);
+}
+
+TEST_F(TreeDialogTest, AnEmptyVolumeShowsNothingToWorkOn) {
+    std::wstring buttons;
+    size_t count = 1;
+    std::wstring message;
+    Run([&](HWND dialog, DWORD self) {
+        count = TreeItems(Tree(dialog)).size();
+        buttons = EnabledButtons(dialog);
+        SetText(dialog, IDC_ENTRY_TEXT, L"张三，李四长子");
+        message = Answer(dialog, self, IDOK, IDOK);
+    });
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(L"", buttons);
+    EXPECT_EQ(L"请从左侧的树形列表中选择一个参考节点！", message);
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(TreeDialogTest, LineageHeadersAndTheLineageComboInLineageLimitedMode) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房{东}<x>");
+    const int west = AddLineage(6, L"西房");
+    const int empty = AddLineage(11, L"南房");
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"西祖", -1, 6, west));
+    ASSERT_EQ(3, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(4, Add(L"东二祖", -1, 1, east));
+    std::vector<std::wstring> outline, combo;
+    int selection = -1;
+    LRESULT selectedData = 0;
+    std::wstring headerButtons;
+    Run([&](HWND dialog, DWORD) {
+        outline = Outline(Tree(dialog));
+        combo = ComboItems(dialog, IDC_ENTRY_LINEAGE);
+        selection = ComboSelection(dialog, IDC_ENTRY_LINEAGE);
+        selectedData = ComboItemData(dialog, IDC_ENTRY_LINEAGE, selection);
+        Select(dialog, L"【6－10世】");
+        headerButtons = EnabledButtons(dialog);
+    });
+    const std::vector<std::wstring> expected = {
+        L"【1－5世】东房", L"东祖【第1世】", L"  东子【第2世】", L"东二祖【第1世】", L"【6－10世】西房", L"西祖【第6世】",
+    };
+    EXPECT_EQ(expected, outline) << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"【6－10世】西房", L"【11－15世】南房"}), combo);
+    // The newest record's lineage is chosen.
+    EXPECT_EQ(east, selectedData);
+    EXPECT_NE(empty, selectedData);
+    EXPECT_EQ(L"expand find", headerButtons) << "a header is nobody to work on";
+}
+
+TEST_F(TreeDialogTest, OldBookModeListsLineagesWithoutHeaders) {
+    UseMode(kLaopu);
+    const int east = AddLineage(0, L"东房{东}");
+    const int west = AddLineage(0, L"西房");
+    ASSERT_EQ(1, Add(L"西祖", -1, 1, west));
+    ASSERT_EQ(2, Add(L"东祖", -1, 1, east));
+    std::vector<std::wstring> outline, combo;
+    LRESULT selectedData = 0;
+    Run([&](HWND dialog, DWORD) {
+        outline = Outline(Tree(dialog));
+        combo = ComboItems(dialog, IDC_ENTRY_LINEAGE);
+        selectedData = ComboItemData(dialog, IDC_ENTRY_LINEAGE, ComboSelection(dialog, IDC_ENTRY_LINEAGE));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"东祖【第1世】", L"西祖【第1世】"}), outline) << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"东房", L"西房"}), combo);
+    EXPECT_EQ(east, selectedData);
+}
+
+TEST_F(TreeDialogTest, ButtonsFollowTheSelection) {
+    AddFamily();
+    struct Case {
+        const wchar_t* item;
+        const wchar_t* enabled;
+    };
+    const Case cases[] = {
+        {L"张始祖", L"expand find edit delete gen down"},
+        {L"张长房", L"expand find edit delete down out top"},
+        {L"张二房", L"expand find edit delete up out in top"},
+        {L"李始祖", L"expand find edit delete gen up in"},
+    };
+    std::vector<std::wstring> seen;
+    Run([&](HWND dialog, DWORD) {
+        for (const Case& c : cases) {
+            Select(dialog, c.item);
+            seen.push_back(EnabledButtons(dialog));
+        }
+    });
+    ASSERT_EQ(4u, seen.size());
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(cases[i].enabled, seen[i]) << Utf8(cases[i].item);
+}
+
+TEST_F(TreeDialogTest, FindSearchesLabelsAfterTheStartAndSkipsHeaders) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    ASSERT_EQ(1, Add(L"张东", -1, 1, east));
+    ASSERT_EQ(2, Add(L"张甲", 1, 2, east));
+    ASSERT_EQ(3, Add(L"李东", -1, 1, east));
+    std::vector<std::wstring> found;
+    Run([&](HWND dialog, DWORD) {
+        HWND tree = Tree(dialog);
+        auto find = [&](HTREEITEM start, const wchar_t* text) {
+            LRESULT item = SendMessageW(dialog, WM_APP + 1, reinterpret_cast<WPARAM>(start),
+                                        reinterpret_cast<LPARAM>(text));
+            if (item == 0) return std::wstring(L"-");
+            EXPECT_EQ(reinterpret_cast<HTREEITEM>(item), TreeSelection(tree));
+            return ItemText(tree, reinterpret_cast<HTREEITEM>(item));
+        };
+        found.push_back(find(TVI_ROOT, L"东"));               // the header 【1－5世】东房 is skipped
+        found.push_back(find(FindTreeItem(tree, L"张东"), L"东"));
+        found.push_back(find(FindTreeItem(tree, L"李东"), L"东"));
+        found.push_back(find(TVI_ROOT, L"第2世"));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张东【第1世】", L"李东【第1世】", L"-", L"张甲【第2世】"}), found);
+}
+
+// ---------------------------------------------------------------- adding
+
+TEST_F(TreeDialogTest, AddsChildrenSiblingsAndRoots) {
+    AddFamily();
+    std::vector<std::wstring> outline;
+    std::wstring afterChild, rootCaption;
+    TreeEntryDialog dialog;
+    Run(
+        [&](HWND window, DWORD self) {
+            // A child of 张二房, with layout fields and a photo.
+            Select(window, L"张二房");
+            SetText(window, IDC_ENTRY_TEXT, L"张小明，张二房长子。");
+            SetText(window, IDC_ENTRY_BRANCH, L"二支");
+            SetText(window, IDC_ENTRY_HOUSE, L"二房");
+            SetText(window, IDC_ENTRY_SIDE_TITLE, L"侧题");
+            SetText(window, IDC_ENTRY_NOTES, L"图注");
+            ASSERT_TRUE(SendCommand(window, IDOK));
+            afterChild = ItemText(Tree(window), TreeSelection(Tree(window)));
+            EXPECT_EQ(L"", GetText(window, IDC_ENTRY_TEXT));
+            EXPECT_EQ(L"", GetText(window, IDC_ENTRY_NOTES));
+            EXPECT_EQ(0u, dialog.photo1.size) << "the next person starts without photos";
+            // A sibling of 张孙甲, right after it.
+            Select(window, L"张孙甲");
+            SetText(window, IDC_ENTRY_TEXT, L"张孙乙，张长房次子");
+            ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_SIBLING));
+            // A root: it asks for the generation and goes after the selected
+            // person's top-level ancestor.
+            Select(window, L"张孙乙");
+            SetText(window, IDC_ENTRY_TEXT, L"王始祖，王某长子");
+            PostCommand(window, IDC_ENTRY_ADD_ROOT);
+            HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
+            ASSERT_NE(nullptr, input);
+            SetText(input, IDC_INPUT_TEXT, L"7");
+            Click(input, IDOK);
+            WaitUntil([&] { return !IsWindow(input); });
+            SendMessageW(window, WM_NULL, 0, 0);
+            outline = Outline(Tree(window));
+        },
+        &dialog);
+    EXPECT_EQ(L"张小明【第3世】", afterChild);
+    const std::vector<std::wstring> expected = {
+        L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】", L"    张孙乙【第3世】",
+        L"  张二房【第2世】", L"    张小明【第3世】", L"王始祖【第7世】", L"李始祖【第1世】",
+    };
+    EXPECT_EQ(expected, outline) << Joined(outline);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(8u, records.size());
+    const std::vector<std::wstring> lines = RecordLines(records);
+    EXPECT_EQ((std::vector<std::wstring>{L"6 3 3 1 张小明", L"7 2 3 1 张孙乙", L"8 -1 7 1 王始祖"}),
+              std::vector<std::wstring>(lines.begin() + 5, lines.end()));
+    EXPECT_EQ(L"张小明，张二房长子。", records[5].text);
+    EXPECT_EQ(L"图注", records[5].note);
+    const std::vector<std::wstring> dump = appfixture::RowDump(path_, kVolume);
+    EXPECT_NE(std::wstring::npos, dump[5].find(L"'二房'|'二支'|'侧题'")) << Utf8(dump[5].c_str());
+}
+
+TEST_F(TreeDialogTest, StoresThePhotosWithThePersonAndForgetsThem) {
+    AddFamily();
+    TreeEntryDialog dialog;
+    const unsigned char photo[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0xFF, 0xD9};
+    dialog.photo1.Assign(photo, sizeof(photo));
+    const unsigned char kept = 0x01;
+    dialog.photo2.Assign(&kept, 1);
+    Run(
+        [&](HWND window, DWORD) {
+            Select(window, L"李始祖");
+            SetText(window, IDC_ENTRY_TEXT, L"李长子，李始祖长子");
+            ASSERT_TRUE(SendCommand(window, IDOK));
+        },
+        &dialog);
+    EXPECT_EQ(0u, dialog.photo1.size);
+    EXPECT_EQ(0u, dialog.photo2.size);
+    const std::vector<std::wstring> dump = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(6u, dump.size());
+    EXPECT_NE(std::wstring::npos, dump[5].find(L"|X'FFD8FFE001FFD9'|X'01'|")) << Utf8(dump[5].c_str());
+}
+
+TEST_F(TreeDialogTest, WhatIsNotAddedLeavesNoRecord) {
+    AddFamily();
+    std::vector<std::wstring> messages;
+    std::wstring textAfter;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        // Without a kinship keyword the parser refuses the text.
+        SetText(window, IDC_ENTRY_TEXT, L"张三李四长子");
+        messages.push_back(Answer(window, self, IDOK, IDOK));
+        // A cancelled generation stores no root.
+        SetText(window, IDC_ENTRY_TEXT, L"王始祖，王某长子");
+        PostCommand(window, IDC_ENTRY_ADD_ROOT);
+        HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
+        ASSERT_NE(nullptr, input);
+        Click(input, IDCANCEL);
+        WaitUntil([&] { return !IsWindow(input); });
+        SendMessageW(window, WM_NULL, 0, 0);
+        textAfter = GetText(window, IDC_ENTRY_TEXT);
+    });
+    EXPECT_EQ((std::vector<std::wstring>{ParseErrorText(ParseErrorNoName)}), messages);
+    EXPECT_EQ(L"王始祖，王某长子", textAfter) << "what was typed stays";
+    EXPECT_EQ(5u, Records().size());
+}
+
+TEST_F(TreeDialogTest, GenerationLimitStopsChildrenBelowTheLastGeneration) {
+    // Levels 0 to 4: five generations, the limit of this build.
+    ASSERT_EQ(1, Add(L"一世", -1, 1));
+    ASSERT_EQ(2, Add(L"二世", 1, 2));
+    ASSERT_EQ(3, Add(L"三世", 2, 3));
+    ASSERT_EQ(4, Add(L"四世", 3, 4));
+    ASSERT_EQ(5, Add(L"五世", 4, 5));
+    std::wstring refused;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"五世");
+        SetText(window, IDC_ENTRY_TEXT, L"六世，五世长子");
+        refused = Answer(window, self, IDOK, IDOK);
+        Select(window, L"四世");
+        SetText(window, IDC_ENTRY_TEXT, L"五世乙，四世次子");
+        ASSERT_TRUE(SendCommand(window, IDOK));
+    });
+    EXPECT_EQ(L"添加失败：您设定的宗谱为每个世系管理 5 世，不能再向下添加子女！\n\n　　如果要继续添加，请用“添加为根节点”添加！",
+              refused);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(6u, records.size());
+    EXPECT_EQ(L"6 4 5 1 五世乙", RecordLines(records)[5]);
+}
+
+TEST_F(TreeDialogTest, ASiblingBetweenRootsRenumbersTheVolumeInTreeOrder) {
+    AddFamily();
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD) {
+        Select(window, L"张始祖");
+        SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_SIBLING));
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 2 3 1 张孙甲", L"4 1 2 1 张二房",
+                                         L"5 -1 1 1 赵始祖", L"6 -1 1 1 李始祖"}),
+              RecordLines(Records()));
+    // Loaded again, the volume gives the same tree.
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ(outline, reloaded) << Joined(reloaded);
+}
+
+TEST_F(TreeDialogTest, LineageLimitedEntryComposesTheTextAndKeepsLineagesInBlocks) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(2, west);
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD) {
+        // The first person of 西房 brings its header to the end of the tree.
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【6－10世】西房"));
+        SetText(window, IDC_ENTRY_NAME, L"西祖");
+        SetText(window, IDC_ENTRY_TEXT, L"配王氏");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+        EXPECT_EQ(L"", GetText(window, IDC_ENTRY_NAME));
+        // The next root of 东房 goes to the end of 东房's block.
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
+        SetText(window, IDC_ENTRY_NAME, L"东二祖");
+        SetText(window, IDC_ENTRY_FATHER, L"始祖");
+        SetText(window, IDC_ENTRY_REAL_NAME, L"东二");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+        // A child takes its parent's lineage.
+        Select(window, L"西祖");
+        SetText(window, IDC_ENTRY_NAME, L"西子");
+        ASSERT_TRUE(SendCommand(window, IDOK));
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"东二祖【第1世】", L"【6－10世】西房",
+                                         L"西祖【第6世】", L"  西子【第7世】"}),
+              outline)
+        << Joined(outline);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ(L"西祖，，，配王氏", records[1].text);
+    EXPECT_EQ(L"东二祖，始祖，东二，", records[2].text);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 东祖", L"2 -1 6 2 西祖", L"3 -1 1 1 东二祖", L"4 2 7 2 西子"}),
+              RecordLines(records));
+}
+
+TEST_F(TreeDialogTest, OldBookModeNeedsALineageFirst) {
+    UseMode(kLaopu);
+    std::wstring message;
+    Run([&](HWND window, DWORD self) {
+        SetText(window, IDC_ENTRY_TEXT, L"张三，李四长子");
+        message = Answer(window, self, IDC_ENTRY_ADD_ROOT, IDOK);
+    });
+    EXPECT_EQ(L"请先依照老谱添加世系信息！", message);
+    EXPECT_TRUE(Records().empty());
+}
+
+// ---------------------------------------------------------------- moves
+
+TEST_F(TreeDialogTest, MovesChangeOnlyTheTreeUntilSaved) {
+    struct MoveCase {
+        const char* name;
+        const wchar_t* item;
+        int command;
+        std::vector<std::wstring> outline;
+    };
+    const MoveCase cases[] = {
+        {"up", L"张二房", IDC_TREE_MOVE_UP,
+         {L"张始祖【第1世】", L"  张二房【第2世】 *", L"  张长房【第2世】", L"    张孙甲【第3世】", L"李始祖【第1世】"}},
+        {"down", L"张长房", IDC_TREE_MOVE_DOWN,
+         {L"张始祖【第1世】", L"  张二房【第2世】", L"  张长房【第2世】 *", L"    张孙甲【第3世】 *", L"李始祖【第1世】"}},
+        {"one level up", L"张孙甲", IDC_TREE_LEVEL_UP,
+         {L"张始祖【第1世】", L"  张长房【第2世】", L"  张孙甲【第2世】 *", L"  张二房【第2世】", L"李始祖【第1世】"}},
+        {"one level up to the top", L"张长房", IDC_TREE_LEVEL_UP,
+         {L"张始祖【第1世】", L"  张二房【第2世】", L"张长房【第1世】 *", L"  张孙甲【第2世】 *", L"李始祖【第1世】"}},
+        {"one level down", L"张二房", IDC_TREE_LEVEL_DOWN,
+         {L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】", L"    张二房【第3世】 *", L"李始祖【第1世】"}},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        std::vector<std::wstring> outline;
+        std::wstring buttons;
+        Run([&](HWND window, DWORD self) {
+            Select(window, c.item);
+            Move(window, self, c.command);
+            outline = Outline(Tree(window));
+            buttons = EnabledButtons(window);
+        });
+        EXPECT_EQ(c.outline, outline) << Joined(outline);
+        EXPECT_NE(std::wstring::npos, buttons.find(L"save"));
+        EXPECT_EQ(std::wstring::npos, buttons.find(L"delete")) << "no deleting while moves are unsaved";
+        EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 1 2 1 张二房", L"4 2 3 1 张孙甲",
+                                             L"5 -1 1 1 李始祖"}),
+                  RecordLines(Records()))
+            << "closing without saving keeps the file as it was";
+    }
+}
+
+TEST_F(TreeDialogTest, SavedMovesRenumberTheVolumeAndLoadBack) {
+    AddFamily();
+    std::vector<std::wstring> saved;
+    std::wstring buttons;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        Select(window, L"张孙甲");
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_DETACH));
+        Select(window, L"李始祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        saved = Outline(Tree(window));
+        buttons = EnabledButtons(window);
+        // The items carry the new IDs.
+        EXPECT_EQ(3, ItemData(Tree(window), FindTreeItem(Tree(window), L"张长房")).id);
+    });
+    const std::vector<std::wstring> expected = {
+        L"张始祖【第1世】", L"  张二房【第2世】", L"  张长房【第2世】", L"李始祖【第1世】", L"张孙甲【第3世】",
+    };
+    EXPECT_EQ(expected, saved) << Joined(saved);
+    EXPECT_EQ(L"expand find edit delete gen up down in", buttons) << "2243 off, deleting possible again";
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张二房", L"3 1 2 1 张长房", L"4 -1 1 1 李始祖",
+                                         L"5 -1 3 1 张孙甲"}),
+              RecordLines(Records()));
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ(expected, reloaded) << Joined(reloaded);
+}
+
+TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(2, west);
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"东孙", 2, 3, east));
+    ASSERT_EQ(4, Add(L"东曾孙", 3, 4, east));
+    ASSERT_EQ(5, Add(L"东玄孙", 4, 5, east));
+    ASSERT_EQ(6, Add(L"东次子", 1, 2, east));
+    ASSERT_EQ(7, Add(L"西祖", -1, 6, west));
+    std::vector<std::wstring> outline;
+    std::wstring question;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"东子");
+        Move(window, self, IDC_TREE_MOVE_DOWN);
+        // Under 东次子 the four generations of 东子 would end below the fifth.
+        EXPECT_FALSE(IsEnabled(window, IDC_TREE_LEVEL_DOWN)) << "level 1 + depth 3 + 2 > 5";
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_LEVEL_DOWN));
+        // To the top level: the generation of the topmost ancestor.
+        Select(window, L"东孙");
+        question = Answer(window, self, IDC_TREE_DETACH, IDYES);
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"注意：此人的世数将会自动改变为第 1 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
+              question);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"  东次子【第2世】", L"  东子【第2世】",
+                                         L"东孙【第1世】", L"  东曾孙【第2世】", L"    东玄孙【第3世】", L"【6－10世】西房",
+                                         L"西祖【第6世】"}),
+              outline)
+        << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 东祖", L"2 1 2 1 东次子", L"3 1 2 1 东子", L"4 -1 1 1 东孙",
+                                         L"5 4 2 1 东曾孙", L"6 5 3 1 东玄孙", L"7 -1 6 2 西祖"}),
+              RecordLines(Records()));
+}
+
+// ---------------------------------------------------------------- generations and deleting
+
+TEST_F(TreeDialogTest, ChangingARootsGenerationRenumbersItsDescendants) {
+    AddFamily(3);
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张始祖");
+        PostCommand(window, IDC_TREE_GENERATION);
+        HWND input = WaitForDialog(self, L"修改世数", IDC_INPUT_TEXT);
+        ASSERT_NE(nullptr, input);
+        EXPECT_EQ(L"3", GetText(input, IDC_INPUT_TEXT));
+        SetText(input, IDC_INPUT_TEXT, L"5");
+        Click(input, IDOK);
+        WaitUntil([&] { return !IsWindow(input); });
+        SendMessageW(window, WM_NULL, 0, 0);
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第5世】", L"  张长房【第6世】", L"    张孙甲【第7世】",
+                                         L"  张二房【第6世】", L"李始祖【第3世】"}),
+              outline)
+        << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 5 1 张始祖", L"2 1 6 1 张长房", L"3 1 6 1 张二房", L"4 2 7 1 张孙甲",
+                                         L"5 -1 3 1 李始祖"}),
+              RecordLines(Records()));
+}
+
+TEST_F(TreeDialogTest, DeletingTakesTheWholeSubtree) {
+    AddFamily();
+    std::wstring askedWithChildren, askedLeaf;
+    std::vector<std::wstring> afterCancel, outline;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张长房");
+        askedWithChildren = Answer(window, self, IDC_TREE_DELETE, IDCANCEL);
+        afterCancel = Outline(Tree(window));
+        Answer(window, self, IDC_TREE_DELETE, IDOK);
+        Select(window, L"李始祖");
+        askedLeaf = Answer(window, self, IDC_TREE_DELETE, IDOK);
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"警告：您选择的节点包含子节点！\n\n确定要删除吗？", askedWithChildren);
+    EXPECT_EQ(kFamilyOutline, afterCancel);
+    EXPECT_EQ(L"您确定要删除选中的节点吗？", askedLeaf);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张二房【第2世】"}), outline) << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"3 1 2 1 张二房"}), RecordLines(Records()));
+}
+
+TEST_F(TreeDialogTest, TheLastPersonOfALineageTakesItsHeaderAlong) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"西祖", -1, 6, west));
+    ASSERT_EQ(3, Add(L"西子", 2, 7, west));
+    std::vector<std::wstring> afterWest;
+    std::wstring buttons;
+    size_t left = 1;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"西祖");
+        Answer(window, self, IDC_TREE_DELETE, IDOK);
+        afterWest = Outline(Tree(window));
+        Select(window, L"东祖");
+        Answer(window, self, IDC_TREE_DELETE, IDOK);
+        left = TreeItems(Tree(window)).size();
+        buttons = EnabledButtons(window);
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】"}), afterWest) << Joined(afterWest);
+    EXPECT_EQ(0u, left);
+    EXPECT_EQ(L"", buttons);
+    EXPECT_TRUE(Records().empty());
+}
+
+// ---------------------------------------------------------------- failures
+
+// A statement that fails part-way: the trigger aborts one UPDATE, INSERT or
+// DELETE of the given record.
+std::wstring FailOn(const wchar_t* event, const std::wstring& condition) {
+    return std::wstring(L"CREATE TRIGGER fault BEFORE ") + event + L" ON \"第一卷\" WHEN " + condition +
+           L" BEGIN SELECT RAISE(ABORT, 'fault'); END";
+}
+
+TEST_F(TreeDialogTest, AFailureWhileSavingMovesChangesNothing) {
+    AddFamily();
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    // The third record renumbered fails, after M2 and two others were written.
+    ASSERT_TRUE(appfixture::Exec(path_, FailOn(L"UPDATE", L"NEW.ID = 3")));
+    std::wstring message;
+    std::vector<std::wstring> afterFailure, afterRetry;
+    int idAfterFailure = 0;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        message = Answer(window, self, IDC_TREE_SAVE_MOVES, IDOK);
+        afterFailure = Outline(Tree(window));
+        idAfterFailure = ItemData(Tree(window), FindTreeItem(Tree(window), L"张二房")).id;
+        EXPECT_EQ(before, appfixture::RowDump(path_, kVolume)) << "nothing of the save is left";
+        EXPECT_TRUE(IsEnabled(window, IDC_TREE_SAVE_MOVES)) << "the moves are still to be saved";
+        ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        afterRetry = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"保存所移动的节点失败！", message);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张二房【第2世】 *", L"  张长房【第2世】",
+                                         L"    张孙甲【第3世】", L"李始祖【第1世】"}),
+              afterFailure)
+        << Joined(afterFailure);
+    EXPECT_EQ(3, idAfterFailure) << "the items keep the IDs the file still has";
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张二房", L"3 1 2 1 张长房", L"4 3 3 1 张孙甲",
+                                         L"5 -1 1 1 李始祖"}),
+              RecordLines(Records()));
+}
+
+TEST_F(TreeDialogTest, AFileLockedByAnotherConnectionKeepsItsRecords) {
+    AddFamily();
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    std::wstring message;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        // Another program reads the file: the commit cannot take it.
+        DbConnection reader;
+        ASSERT_TRUE(reader.OpenExisting(path_.c_str()));
+        ASSERT_TRUE(reader.Exec(L"BEGIN; SELECT count(*) FROM \"第一卷\";"));
+        message = Answer(window, self, IDC_TREE_SAVE_MOVES, IDOK);
+        reader.Exec(L"COMMIT");
+    });
+    EXPECT_EQ(L"保存所移动的节点失败！", message);
+    EXPECT_EQ(before, appfixture::RowDump(path_, kVolume));
+}
+
+TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
+    struct FailureCase {
+        const char* name;
+        const wchar_t* event;
+        const wchar_t* condition;
+        const wchar_t* item;
+        int command;
+        const wchar_t* message;
+    };
+    // Each fails on its last statement, after earlier ones were written.
+    const FailureCase cases[] = {
+        {"delete", L"DELETE", L"OLD.ID = 2", L"张长房", IDC_TREE_DELETE, L"删除失败！"},
+        {"generation", L"UPDATE", L"NEW.世数 = 9", L"张始祖", IDC_TREE_GENERATION, L"修改世数失败！"},
+        {"add", L"INSERT", L"1", L"张二房", IDOK, L"保存失败！"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+        ASSERT_TRUE(appfixture::Exec(path_, FailOn(c.event, c.condition)));
+        std::wstring message, text;
+        std::vector<std::wstring> outline;
+        Run([&](HWND window, DWORD self) {
+            Select(window, c.item);
+            SetText(window, IDC_ENTRY_TEXT, L"张小明，张二房长子");
+            PostCommand(window, c.command);
+            if (c.command == IDC_TREE_GENERATION) {
+                HWND input = WaitForDialog(self, L"修改世数", IDC_INPUT_TEXT);
+                ASSERT_NE(nullptr, input);
+                SetText(input, IDC_INPUT_TEXT, L"7");
+                Click(input, IDOK);
+            } else if (c.command == IDC_TREE_DELETE) {
+                AnswerNext(window, self, IDOK);
+            }
+            message = AnswerNext(window, self, IDOK);
+            outline = Outline(Tree(window));
+            text = GetText(window, IDC_ENTRY_TEXT);
+        });
+        EXPECT_EQ(c.message, message);
+        EXPECT_EQ(kFamilyOutline, outline) << Joined(outline);
+        EXPECT_EQ(L"张小明，张二房长子", text);
+        ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
+        EXPECT_EQ(before, appfixture::RowDump(path_, kVolume));
+    }
+}
+
+// ---------------------------------------------------------------- closing
+
+TEST_F(TreeDialogTest, ClosingOffersToSaveMovesAndToKeepTypedInput) {
+    struct CloseCase {
+        const char* name;
+        bool move;
+        const wchar_t* text;
+        bool photo;
+        std::vector<int> answers;  // to the boxes, in order
+        std::vector<std::wstring> asked;
+        bool closed;
+        bool saved;
+    };
+    const std::wstring saveQuestion = L"您已经改变了族丁结构图中的节点，需要保存吗？";
+    const std::wstring dropQuestion = L"您确定要放弃当前窗口中录入的资料吗？";
+    const CloseCase cases[] = {
+        {"nothing typed", false, L"", false, {}, {}, true, false},
+        {"moves saved", true, L"", false, {IDYES}, {saveQuestion}, true, true},
+        {"moves dropped", true, L"", false, {IDNO}, {saveQuestion}, true, false},
+        {"moves kept open", true, L"", false, {IDCANCEL}, {saveQuestion}, false, false},
+        {"text given up", false, L"张三，李四长子", false, {IDOK}, {dropQuestion}, true, false},
+        {"text kept", false, L"张三，李四长子", false, {IDCANCEL}, {dropQuestion}, false, false},
+        {"only a photo", false, L"", true, {IDCANCEL}, {dropQuestion}, false, false},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        TreeEntryDialog dialog;
+        if (c.photo) dialog.photo1.Assign("\x01", 1);
+        std::vector<std::wstring> asked;
+        bool closed = false;
+        Run(
+            [&](HWND window, DWORD self) {
+                if (c.move) {
+                    Select(window, L"张二房");
+                    Move(window, self, IDC_TREE_MOVE_UP);
+                }
+                SetText(window, IDC_ENTRY_TEXT, c.text);
+                if (c.answers.empty()) {
+                    SendCommand(window, IDCANCEL);
+                } else {
+                    PostCommand(window, IDCANCEL);
+                    for (int answer : c.answers) asked.push_back(AnswerNext(window, self, answer));
+                }
+                closed = !IsWindowVisible(window);
+            },
+            &dialog);
+        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.closed, closed);
+        EXPECT_EQ(c.saved ? L"2 1 2 1 张二房" : L"2 1 2 1 张长房", RecordLines(Records())[1]);
+    }
+}
+
+}  // namespace
