@@ -9,6 +9,7 @@
 
 #include "foundation/ModuleState.h"
 #include "foundation/ThreadLocal.h"
+#include "skin/theme/SkinColors.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeResources.h"
@@ -54,15 +55,6 @@ BOOL CALLBACK PostSysColorChangeProc(HWND window, LPARAM) {
     GetWindowThreadProcessId(window, &process);
     if (process == GetCurrentProcessId()) PostMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
     return TRUE;
-}
-
-// 256 colours or fewer: the theme's images cannot be shown.
-bool LowColorDisplay() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return false;
-    const int bits = GetDeviceCaps(screen, BITSPIXEL);
-    ReleaseDC(nullptr, screen);
-    return bits >= 1 && bits <= 8;
 }
 
 bool ContainsText(const wchar_t* text, const wchar_t* part) { return wcsstr(text, part) != nullptr; }
@@ -159,18 +151,20 @@ int SkinManager::LoadSkin(HMODULE module, const wchar_t* iniName) {
     if (schema) schema->Release();
     schema = nullptr;
 
-    const bool loaded = !LowColorDisplay() && ModuleEnumerator::IsAvailable() &&
+    const bool loaded = !IsLowColorDisplay(nullptr) && ModuleEnumerator::IsAvailable() &&
                         LoadSchema(module, iniName);
     if (loaded) {
         enabled = TRUE;
         ApiHookManager::Instance().InstallHooks();
         schema->metrics->Refresh();
+        SkinColors::Instance().Refresh();
         OnSkinChanged(previous, TRUE);
         return 1;
     }
     enabled = FALSE;
     if (schema) schema->Release();
     schema = nullptr;
+    SkinColors::Instance().Refresh();
     OnSkinChanged(previous, FALSE);
     return 0;
 }

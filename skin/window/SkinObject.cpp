@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "skin/theme/SkinColors.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/window/ApiHookManager.h"
@@ -294,7 +295,7 @@ SkinMetrics* SkinObject::GetMetrics() const {
 
 COLORREF SkinObject::GetSysColor(int index) const {
     if (SkinMetrics* metrics = GetMetrics()) return metrics->GetColor(index);
-    return ::GetSysColor(index);
+    return SkinColors::Instance().GetColor(static_cast<UINT>(index));
 }
 
 // ---------------------------------------------------------------- window procedures

@@ -53,6 +53,7 @@ LRESULT ProbeSkin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void ProbeSkin::OnSkinChanged(BOOL wasEnabled, BOOL isEnabled) {
     skinChanges.emplace_back(wasEnabled, isEnabled);
+    if (onSkinChanged) onSkinChanged();
     SkinObject::OnSkinChanged(wasEnabled, isEnabled);
 }
 

@@ -57,6 +57,7 @@ public:
     bool currentMessageMatched = true;
     Handler handler;
     std::vector<std::pair<BOOL, BOOL>> skinChanges;
+    std::function<void()> onSkinChanged;
     std::vector<BOOL> detaches;
     BOOL drawsScrollBars = FALSE;
     std::vector<int> refreshedBars;
