@@ -46,16 +46,6 @@ unsigned AddVolume(const std::wstring& path, const std::wstring& name) {
     return db.Exec(DataFileSql::V3(name.c_str())) ? bookId : 0;
 }
 
-int AddLineage(const std::wstring& path, unsigned bookId, int startGeneration, const std::wstring& name) {
-    DbConnection db;
-    if (!Open(db, path)) return 0;
-    sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::L1(startGeneration, bookId));
-    if (!DbConnection::BindText(stmt, 1, name.c_str()) || !DbConnection::BindText(stmt, 2, L"") ||
-        !DbConnection::StepAndFinalize(stmt))
-        return 0;
-    return static_cast<int>(db.LastInsertRowid());
-}
-
 bool Exec(const std::wstring& path, const std::wstring& sql) {
     DbConnection db;
     return Open(db, path) && db.Exec(sql.c_str());

@@ -38,8 +38,6 @@ bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int owner
                   const char* passPhrase = nullptr);
 // Adds a volume with its table; its bookid, 0 on failure.
 unsigned AddVolume(const std::wstring& path, const std::wstring& name);
-// Adds a lineage (a row of 原系表) to a volume; its 编号, 0 on failure.
-int AddLineage(const std::wstring& path, unsigned bookId, int startGeneration, const std::wstring& name);
 // Runs statements on the file (to set up a fault, say); false when one fails.
 bool Exec(const std::wstring& path, const std::wstring& sql);
 // Adds a record to a volume; its ID, 0 on failure.
