@@ -349,3 +349,27 @@ TEST_F(SkinManagerTest, DeletingGivesWindowsTheirProceduresAndALaterInstanceIsNe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinExit, TheLastExitHandlerFindsTheSkinTakenDown) {
+    // The helper loads the skin, leaves a dialog and a button open, starts
+    // the menu-sound worker and returns from main; its own last exit handler
+    // checks imports, window procedures and the managers, and exits with 3
+    // when anything was left.
+    std::wstring path = testsupport::ProgramFolder() + L"skin_exit_helper.exe";
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+}
+
+}  // namespace
