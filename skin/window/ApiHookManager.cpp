@@ -275,7 +275,8 @@ bool ApiHook::PatchAllModules(FARPROC oldAddress, FARPROC newAddress) {
     if (!oldAddress || !newAddress) return false;
     const HMODULE own = ApiHookManager::OwnModule();
     bool any = false;
-    for (HMODULE module : ListModules()) {
+    const std::vector<HMODULE> listed = manager->batchModules ? std::vector<HMODULE>() : ListModules();
+    for (HMODULE module : manager->batchModules ? *manager->batchModules : listed) {
         if (module == own || manager->IsExcludedModule(module)) continue;
         if (PatchModule(module, oldAddress, newAddress)) any = true;
     }
@@ -309,7 +310,7 @@ ApiHookManager& ApiHookManager::Instance() {
 
 ApiHookManager* ApiHookManager::Current() { return g_manager; }
 
-ApiHookManager::ApiHookManager() : installed(FALSE) {
+ApiHookManager::ApiHookManager() : batchModules(nullptr), installed(FALSE) {
     for (ApiHook*& hook : hooks) hook = nullptr;
     InitializeCriticalSection(&lock);
     const struct {
@@ -352,6 +353,8 @@ void ApiHookManager::InstallHooks() {
     RefreshExcludedHandles(false);
     const unsigned flags = CurrentApplyFlags();
     const bool win7 = OsVersion::Instance().IsWin7OrLater();
+    std::vector<HMODULE> modules = ListModules();
+    batchModules = &modules;
     for (const InstallGroup& group : kInstallGroups) {
         if (group.flag && !(flags & group.flag)) continue;
         for (int i = 0; i < group.count; ++i) {
@@ -360,6 +363,7 @@ void ApiHookManager::InstallHooks() {
             HookImport(id, kHookSpecs[id].dll, kHookSpecs[id].function, HookedApiReplacement(id));
         }
     }
+    batchModules = nullptr;
     installed = TRUE;
 }
 
@@ -370,6 +374,8 @@ void ApiHookManager::RemoveAll() {
 }
 
 void ApiHookManager::DeleteAllHooks() {
+    std::vector<HMODULE> modules = ListModules();
+    batchModules = &modules;
     for (int id = 0; id < HookCount; ++id) {
         ApiHook* hook = hooks[id];
         if (!hook) continue;
@@ -378,6 +384,7 @@ void ApiHookManager::DeleteAllHooks() {
         hooks[id] = nullptr;
         delete hook;
     }
+    batchModules = nullptr;
 }
 
 ApiHook* ApiHookManager::HookImport(int id, const char* dll, const char* function, FARPROC replacement) {
@@ -388,6 +395,7 @@ ApiHook* ApiHookManager::HookImport(int id, const char* dll, const char* functio
         FARPROC real = RealGetProcAddress(GetModuleHandleA(dll), function);
         if (!real) {
             if (!LoadLibraryA(dll)) return nullptr;
+            if (batchModules) *batchModules = ListModules();   // the load brought modules in
             real = RealGetProcAddress(GetModuleHandleA(dll), function);
             if (!real) return nullptr;
         }

@@ -139,6 +139,11 @@ public:
     // The module that holds the engine's code (patched after all others).
     static HMODULE OwnModule();
 
+    // The modules of the process while the whole table is installed or
+    // removed: listing them is the costly part of a patch, and one list
+    // serves all 48 hooks. Null otherwise.
+    std::vector<HMODULE>* batchModules;
+
     ApiHook* hooks[HookCount];
     BOOL installed;
     std::vector<ExcludedModule> excluded;

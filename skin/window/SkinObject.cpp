@@ -41,6 +41,11 @@ void WriteProc(HWND window, bool unicode, WNDPROC procedure) {
 }  // namespace
 
 LRESULT CallSavedWndProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A procedure read with the W function is either callable as it is or a
+    // procedure handle that only CallWindowProcW resolves. The direct call
+    // spares every message of a subclassed control the system's dispatch.
+    if ((reinterpret_cast<ULONG_PTR>(procedure) >> 16) != 0xFFFF && procedure)
+        return procedure(window, message, wParam, lParam);
     return RealCallWindowProcW(procedure, window, message, wParam, lParam);
 }
 
