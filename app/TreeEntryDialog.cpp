@@ -4,9 +4,16 @@
 
 #include "app/TreeEntryDialog.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "app/AppState.h"
+#include "app/EntryChecker.h"
+#include "app/EntryEdit.h"
+#include "app/FindDialog.h"
+#include "app/InputFilter.h"
+#include "app/LineageDialog.h"
+#include "app/PhotoDialog.h"
 #include "foundation/HashMap.h"
 #include "foundation/ModuleState.h"
 #include "genealogy/text/LineageName.h"
@@ -20,7 +27,7 @@
 namespace {
 
 const COLORREF kBackground = 0xE1FFFF;  // light yellow
-const UINT kFindNextMessage = WM_APP + 1;
+const UINT kFindNextMessage = FindDialog::kFindNextMessage;
 
 struct ToolButton {
     int id;
@@ -70,6 +77,11 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_COMMAND(IDC_TREE_EXPAND_ALL, OnExpandAll)
     ZP_ON_COMMAND(IDC_TREE_DELETE, OnDelete)
     ZP_ON_COMMAND(IDC_TREE_GENERATION, OnChangeGeneration)
+    ZP_ON_COMMAND(IDC_TREE_FIND, OnFind)
+    ZP_ON_COMMAND(IDC_ENTRY_PHOTO, OnSetPhoto)
+    ZP_ON_COMMAND(IDC_ENTRY_DIGITS, OnToggleDigitsToChinese)
+    ZP_ON_COMMAND(IDC_ENTRY_NO_SPACES, OnToggleNoSpaces)
+    ZP_ON_COMMAND(IDC_ENTRY_ADD_LINEAGE, OnAddLineage)
     ZP_ON_MESSAGE(kFindNextMessage, OnFindNext)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
@@ -137,6 +149,10 @@ BOOL TreeEntryDialog::OnInitDialog() {
                    IDC_TREE_MOVE_DOWN, IDC_TREE_LEVEL_UP, IDC_TREE_LEVEL_DOWN, IDC_TREE_SAVE_MOVES})
         EnableItem(id, false);
 
+    HWND editor = Item(IDC_ENTRY_TEXT);
+    EntryEdit::Setup(editor, kEntryTextFlags);
+    EntryEdit::Attach(editor, kEntryTextFlags);
+    InputFilter::Attach(Item(IDC_ENTRY_NOTES), kPlainFieldFlags | kInputEnterInsertsMark | kInputCtrlEnterPressesOk);
     editorFont_.CreatePointFont(115, L"宋体");
     backgroundBrush_.Attach(::CreateSolidBrush(kBackground));
     ::SendMessageW(Item(IDC_ENTRY_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(editorFont_.GetFont()), FALSE);
@@ -169,7 +185,8 @@ BOOL TreeEntryDialog::OnInitDialog() {
         ::SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(newest));
     }
 
-    // InputFilter on the layout fields comes with the entry input controls.
+    for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
+        InputFilter::Attach(Item(id), kInputCtrlEnterPressesOk);
     EnableItem(IDOK, false);
     EnableItem(IDC_ENTRY_ADD_ROOT, false);
     const bool hasItems = ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
@@ -179,58 +196,109 @@ BOOL TreeEntryDialog::OnInitDialog() {
     return TRUE;
 }
 
+bool TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows) {
+    DbStatement statement(database);
+    if (!statement.Prepare(DataFileSql::T3(volume))) return false;
+    for (; !statement.IsEof(); statement.Step()) {
+        rows.push_back({statement.GetInt(0, 0), statement.GetInt(2, 0), statement.GetInt(3, 0), statement.GetInt(4, 0),
+                        DisplayName(statement.GetText(1))});
+    }
+    return true;
+}
+
 HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
     const bool laopu = g_appState.laopu != 0;
     const bool limited = g_appState.lineageLimited != 0;
-    HWND tree = tree_.GetHwnd();
-    ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    std::vector<TreeRow> rows;
+    rows.reserve(recordCount > 0 ? static_cast<size_t>(recordCount) : 0);
+    ReadTreeRows(g_appState.database, g_appState.volumeName, rows);
+    const int count = static_cast<int>(rows.size());
 
     // Sized from the record count: with a fixed small table every parent
     // lookup walked a chain that grew with the volume, and a large volume
     // loaded in quadratic time.
+    const unsigned buckets = count > 17 ? static_cast<unsigned>(count) : 17u;
+    HashMap<int, int> rowOfId;
+    rowOfId.InitHashTable(buckets, false);
+    rowOfId.blockSize = 256;
+    for (int i = 0; i < count; ++i) rowOfId[rows[i].id] = i;
     HashMap<int, HTREEITEM> items;
-    items.InitHashTable(recordCount > 17 ? static_cast<unsigned>(recordCount) : 17u, false);
+    items.InitHashTable(buckets, false);
     items.blockSize = 256;
+    // Children read before their parent wait for it, in reading order: the
+    // rows come by lineage first, and in old-book mode a child may belong to
+    // another lineage than its parent. Shown at the top level, such a child
+    // would lose its parent the next time the tree order is saved.
+    std::vector<int> firstWaiting(static_cast<size_t>(count), -1);
+    std::vector<int> lastWaiting(static_cast<size_t>(count), -1);
+    std::vector<int> nextWaiting(static_cast<size_t>(count), -1);
+    std::vector<char> inserted(static_cast<size_t>(count), 0);
 
+    HWND tree = tree_.GetHwnd();
+    ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     HTREEITEM newest = nullptr;
     int newestId = INT_MIN;
     bool haveRoot = false;
     int rootLineage = 0;
-    DbStatement rows(g_appState.database);
-    if (rows.Prepare(DataFileSql::T3(g_appState.volumeName))) {
-        for (; !rows.IsEof(); rows.Step()) {
-            const int id = rows.GetInt(0, 0);
-            const int parent = rows.GetInt(2, 0);
-            const int lineage = rows.GetInt(3, 0);
-            const int generation = rows.GetInt(4, 0);
-            HTREEITEM parentItem = TVI_ROOT;
+    std::vector<int> pending;
+    // Inserts a row under its parent (at the top level when it has none, or
+    // when atTop is set), then every row that waited for it.
+    auto insert = [&](int first, bool atTop) {
+        pending.push_back(first);
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
+            if (inserted[i]) continue;
+            inserted[i] = 1;
+            const TreeRow& row = rows[i];
+            HTREEITEM parent = TVI_ROOT;
             UINT state = 0;
-            if (parent != -1) {
-                HTREEITEM found = nullptr;
-                if (items.Lookup(parent, found)) parentItem = found;
-            } else {
+            if (row.parent == -1) {
                 state = TVIS_EXPANDED;
-                if (limited && (!haveRoot || lineage != rootLineage)) InsertLineageNode(lineage);
+                if (limited && (!haveRoot || row.lineage != rootLineage)) InsertLineageNode(row.lineage);
                 haveRoot = true;
-                rootLineage = lineage;
+                rootLineage = row.lineage;
+            } else if (!(atTop && i == first)) {
+                items.Lookup(row.parent, parent);
             }
-            TreeNodeData* data = TreeNodeData::Create(id, lineage, generation);
+            TreeNodeData* data = TreeNodeData::Create(row.id, row.lineage, row.generation);
             HTREEITEM item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE,
-                                              FormatTreeItemLabel(DisplayName(rows.GetText(1)), generation), 0, 0,
-                                              state, TVIS_EXPANDED, reinterpret_cast<LPARAM>(data), parentItem,
-                                              TVI_LAST);
+                                              FormatTreeItemLabel(row.name, row.generation), 0, 0, state,
+                                              TVIS_EXPANDED, reinterpret_cast<LPARAM>(data), parent, TVI_LAST);
+            progress.StepIt();
             if (item == nullptr) {
                 delete data;
                 continue;
             }
-            items[id] = item;
-            if (id > newestId) {
-                newestId = id;
+            items[row.id] = item;
+            if (row.id > newestId) {
+                newestId = row.id;
                 newest = item;
-                if (laopu) selectedLineage = lineage;
+                if (laopu) selectedLineage = row.lineage;
             }
-            progress.StepIt();
+            // Pushed last first, so that the waiting children keep their order.
+            const size_t mark = pending.size();
+            for (int child = firstWaiting[i]; child != -1; child = nextWaiting[child]) pending.push_back(child);
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        const TreeRow& row = rows[i];
+        int parentRow = -1;
+        if (row.parent != -1 && rowOfId.Lookup(row.parent, parentRow) && !inserted[parentRow] && parentRow != i) {
+            if (firstWaiting[parentRow] == -1) {
+                firstWaiting[parentRow] = i;
+            } else {
+                nextWaiting[lastWaiting[parentRow]] = i;
+            }
+            lastWaiting[parentRow] = i;
+            continue;
+        }
+        insert(i, false);
+    }
+    // Parents that never came (a cycle of parent links): shown at the top level.
+    for (int i = 0; i < count; ++i) {
+        if (!inserted[i]) insert(i, true);
     }
     ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(tree, nullptr, TRUE);
@@ -336,6 +404,10 @@ bool TreeEntryDialog::HasRequiredText() const {
 }
 
 void TreeEntryDialog::OnTextChanged() {
+    if (!g_appState.lineageLimited) {
+        HWND editor = Item(IDC_ENTRY_TEXT);
+        EntryChecker::CheckText(editor, 1, EntryChecker::EditorText(editor), 0);
+    }
     const bool present = HasRequiredText();
     EnableItem(IDC_ENTRY_ADD_ROOT, present);
     if (SelectedPerson() != nullptr) {
@@ -413,6 +485,34 @@ LRESULT TreeEntryDialog::OnFindNext(WPARAM startItem, LPARAM text) {
         ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     }
     return reinterpret_cast<LRESULT>(item);
+}
+
+void TreeEntryDialog::OnFind() {
+    FindDialog find(GetHwnd(), reinterpret_cast<LPARAM>(TreeView_GetSelection(tree_.GetHwnd())),
+                    reinterpret_cast<LPARAM>(TVI_ROOT), 0);
+    find.DoModal(IDD_FIND, 0);
+}
+
+void TreeEntryDialog::OnAddLineage() {
+    LineageDialog lineage(g_appState.database, g_appState.volumeId);
+    if (lineage.DoModal(IDD_LINEAGE, 0) == IDOK)
+        AddLineageToCombo(lineage.newId, lineage.startGeneration, lineage.lineageName);
+}
+
+void TreeEntryDialog::OnSetPhoto() {
+    PhotoDialog photos(photo1, photo2);
+    photos.DoModal(IDD_PHOTO, 0);
+}
+
+// Each click flips the editor's flag; the check box itself is not read.
+void TreeEntryDialog::OnToggleNoSpaces() {
+    EntryEdit::ToggleFlags(Item(IDC_ENTRY_TEXT), kInputRefuseSpaces);
+    ::SetFocus(Item(IDC_ENTRY_TEXT));
+}
+
+void TreeEntryDialog::OnToggleDigitsToChinese() {
+    EntryEdit::ToggleFlags(Item(IDC_ENTRY_TEXT), kInputDigitsToChinese);
+    ::SetFocus(Item(IDC_ENTRY_TEXT));
 }
 
 BOOL TreeEntryDialog::PreTranslateMessage(MSG* msg) {

@@ -17,6 +17,7 @@
 #include "ui/framework/Gdi.h"
 #include "ui/framework/ResizableDialog.h"
 
+class DbConnection;
 class ProgressDialog;
 
 class TreeEntryDialog : public ResizableDialog {
@@ -30,6 +31,17 @@ public:
     void OnOK() override;
     // 关闭, Escape
     void OnCancel() override;
+
+    // One record as the tree needs it, in the order of the loading query.
+    struct TreeRow {
+        int id;
+        int parent;
+        int lineage;
+        int generation;
+        String name;
+    };
+    // Reads every record of the volume for the tree; false when the query fails.
+    static bool ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
 
     // Appends a header for the lineage at the end of the top level.
     HTREEITEM InsertLineageNode(int lineage);

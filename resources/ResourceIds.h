@@ -135,3 +135,27 @@
 #define IDI_TREE_LEVEL_DOWN 280
 #define IDI_TREE_GENERATION 281
 #define IDI_TREE_EXPAND_ALL 289
+
+// Edit-text dialog: one template per entry dialog and mode.
+#define IDD_EDIT_TEXT 213                // tree dialog, not old-book mode
+#define IDD_EDIT_TEXT_LAOPU 1002         // tree dialog, old-book mode without a generation limit
+#define IDD_EDIT_TEXT_LIMITED 1007       // tree dialog, lineage-limited mode, a person with a parent
+#define IDD_EDIT_TEXT_LIMITED_TOP 1008   // tree dialog, lineage-limited mode, a top-level person
+#define IDD_EDIT_TEXT_SIMPLE_LAOPU 1009  // simple dialog, old-book mode
+#define IDD_EDIT_TEXT_SIMPLE 1010        // simple dialog, not old-book mode
+#define IDC_EDIT_TEXT_TEXT 20
+#define IDC_EDIT_TEXT_NOTES 21
+#define IDC_EDIT_TEXT_NAME 22
+#define IDC_EDIT_TEXT_REAL_NAME 23
+#define IDC_EDIT_TEXT_FATHER 24
+#define IDC_EDIT_TEXT_HOUSE 42
+#define IDC_EDIT_TEXT_BRANCH 43
+#define IDC_EDIT_TEXT_SIDE_TITLE 44
+#define IDC_EDIT_TEXT_PHOTO 2010
+#define IDC_EDIT_TEXT_EDIT_BROKEN 2011
+#define IDC_EDIT_TEXT_MAKE_NORMAL 2012
+#define IDC_EDIT_TEXT_MAKE_BROKEN 2013
+#define IDC_EDIT_TEXT_LINEAGE 2038
+#define IDC_EDIT_TEXT_ADD_LINEAGE 2085
+#define IDC_EDIT_TEXT_DIGITS 2158
+#define IDC_EDIT_TEXT_NO_SPACES 2159

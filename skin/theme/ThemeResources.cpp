@@ -6,14 +6,9 @@
 
 #include "foundation/MappedTextFile.h"
 #include "foundation/ModuleState.h"
+#include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/window/SkinManager.h"
-
-// The images arrive with the image cache; until then a theme has no images.
-#if __has_include("skin/theme/SkinImage.h")
-#include "skin/theme/SkinImage.h"
-#define ZP_THEME_HAS_SKIN_IMAGE 1
-#endif
 
 namespace {
 
@@ -329,7 +324,6 @@ void ThemeResources::Close() {
 }
 
 SkinImage* ThemeResources::LoadImage(const String& fileName) {
-#ifdef ZP_THEME_HAS_SKIN_IMAGE
     SkinImage* image = nullptr;
     bool loaded = false;
     if (reader) {
@@ -346,10 +340,6 @@ SkinImage* ThemeResources::LoadImage(const String& fileName) {
         return nullptr;
     }
     return image;
-#else
-    (void)fileName;
-    return nullptr;
-#endif
 }
 
 SkinSchema* ThemeResources::CreateSchema() { return new (std::nothrow) SkinSchema(this); }

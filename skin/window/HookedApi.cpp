@@ -7,6 +7,7 @@
 #include "foundation/String.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
+#include "skin/theme/SkinThemeData.h"
 #include "skin/theme/ThemeResources.h"
 #include "skin/theme/ThemeVocabulary.h"
 #include "skin/window/ApiHookManager.h"
@@ -104,12 +105,9 @@ void ThemeFontInto(SkinSchema* schema, int property, LOGFONTW* target) {
 
 bool IsEngineDefProc(WNDPROC procedure, bool unicode, int* id);
 
-// The queries of a theme-data handle. The theme engine hands out no handles
-// yet (SkinManager::OpenThemeData answers null), so none reaches these.
+// Theme-data handles do not draw their part backgrounds yet: the call fails,
+// and the caller draws unthemed.
 int DrawThemeDataBackground(SkinThemeData*, HDC, int, int, const RECT&) { return 0; }
-COLORREF ThemeDataColor(SkinThemeData*, int, int, int, COLORREF fallback) { return fallback; }
-const ThemeValue* ThemeDataProperty(SkinThemeData*, int, int, int, int) { return nullptr; }
-int ThemeDataPartSize(SkinThemeData*, int, int, const RECT*, int, SIZE*) { return 0; }
 
 }  // namespace
 
@@ -508,7 +506,7 @@ HRESULT WINAPI GetThemeColor(HTHEME theme, int part, int state, int property, CO
     SkinManager* manager = SkinManager::Current();
     SkinThemeData* data = manager && theme ? manager->FindThemeData(theme) : nullptr;
     if (!data) return E_FAIL;
-    const COLORREF value = ThemeDataColor(data, part, state, property, 0xFFFFFFFF);
+    const COLORREF value = data->GetColor(part, state, property, 0xFFFFFFFF);
     if (value == 0xFFFFFFFF) return E_FAIL;
     if (color) *color = value;
     return S_OK;
@@ -518,7 +516,7 @@ HRESULT WINAPI GetThemeInt(HTHEME theme, int part, int state, int property, int*
     SkinManager* manager = SkinManager::Current();
     SkinThemeData* data = manager && theme ? manager->FindThemeData(theme) : nullptr;
     if (!data) return E_FAIL;
-    const ThemeValue* found = ThemeDataProperty(data, ThemeValueInt, part, state, property);
+    const ThemeValue* found = data->GetProperty(ThemeValueInt, part, state, property);
     if (!found) return E_FAIL;
     if (value) *value = found->number;
     return S_OK;
@@ -559,7 +557,7 @@ HRESULT WINAPI GetThemePartSize(HTHEME theme, HDC, int part, int state, LPCRECT 
     SkinThemeData* data = manager && theme ? manager->FindThemeData(theme) : nullptr;
     if (!data) return E_FAIL;
     SIZE found = {0, 0};
-    if (ThemeDataPartSize(data, part, state, rect, static_cast<int>(kind), &found) <= 0) return E_FAIL;
+    if (data->GetPartSize(part, state, rect, static_cast<int>(kind), found) <= 0) return E_FAIL;
     if (size) *size = found;
     return S_OK;
 }

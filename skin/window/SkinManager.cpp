@@ -186,16 +186,7 @@ void SkinManager::CloseResources() {
 SkinMetrics* SkinManager::GetMetrics() const { return schema ? schema->metrics : nullptr; }
 
 SkinThemeData* SkinManager::OpenThemeData(SkinObject*, const String& classList) {
-    if (!schema) return nullptr;
-    String key(classList);
-    key.MakeUpper();
-    SkinThemeData* data = nullptr;
-    if (schema->themeData.Lookup(key, data)) return data;
-    const int classId = ThemeVocabulary::ClassFromName(key);
-    if (classId == 0) return nullptr;
-    // The theme engine makes no theme-data handles yet: callers draw
-    // unthemed, as they do for a class the theme lacks.
-    return nullptr;
+    return schema ? schema->OpenThemeData(classList) : nullptr;
 }
 
 SkinThemeData* SkinManager::FindThemeData(const void* handle) const {

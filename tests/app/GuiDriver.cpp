@@ -3,7 +3,6 @@
 #include <dlgs.h>
 
 #include <cwchar>
-#include <thread>
 
 namespace guidriver {
 
@@ -360,23 +359,6 @@ bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size
     const bool read = ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &done) && done == size;
     CloseHandle(process);
     return read;
-}
-
-int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver) {
-    const DWORD self = GetCurrentProcessId();
-    auto dialogs = [self] { return TopLevelWindows(self, [](HWND w) { return ClassName(w) == L"#32770"; }); };
-    std::thread worker([&] {
-        driver(self);
-        for (int i = 0; i < 3; ++i) {
-            std::vector<HWND> open = dialogs();
-            if (open.empty()) break;
-            for (HWND window : open) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            WaitUntil([&] { return dialogs().empty(); }, 2000);
-        }
-    });
-    const int result = runModal();
-    worker.join();
-    return result;
 }
 
 Pixels Screenshot(HWND window, const std::wstring& bmpPath) {

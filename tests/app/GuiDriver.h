@@ -91,11 +91,6 @@ void SelectTreeItem(HWND tree, HTREEITEM item);
 // Bytes at an address of the window's process (an item's data, say).
 bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size);
 
-// Runs a modal dialog on this thread (runModal) while the driver works on a
-// second thread with this process's id. Whatever the driver leaves open is
-// cancelled afterwards, so the modal run always ends.
-int RunDriven(const std::function<int()>& runModal, const std::function<void(DWORD)>& driver);
-
 // Copies the window's pixels from the screen into a 24-bit BMP file and
 // returns them, rows top-down, BGR; empty when the copy failed.
 struct Pixels {

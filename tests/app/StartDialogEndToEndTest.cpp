@@ -411,8 +411,7 @@ TEST_F(StartDialogTest, StartingEntryOpensTheChosenFile) {
     ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     EXPECT_TRUE(IsWindowVisible(start_));
 
-    // A sound file opens; the entry dialogs are not part of the program yet,
-    // so it ends there.
+    // A sound file opens in the tree-entry dialog; closing it ends the program.
     ASSERT_TRUE(appfixture::MakeDataFile(PathOf(L"好.ZP"), kOwner));
     ASSERT_NE(0u, appfixture::AddVolume(PathOf(L"好.ZP"), L"卷二"));
     run_.KillAll();
@@ -420,6 +419,9 @@ TEST_F(StartDialogTest, StartingEntryOpensTheChosenFile) {
     SelectFile(L"好.ZP");
     SelectVolume(L"卷二");
     Click(start_, IDOK);
+    HWND entry = WaitForDialog(pid_, kAppName + L"  ——  好.ZP（卷二）", IDC_TREE);
+    ASSERT_NE(nullptr, entry);
+    Click(entry, IDCANCEL);
     DWORD exitCode = 1;
     ASSERT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &exitCode));
     EXPECT_EQ(0u, exitCode);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <map>
 #include <string>
@@ -14,6 +15,8 @@
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
+#include "app/TreeTestSupport.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "genealogy/text/ParsedEntry.h"
@@ -27,8 +30,9 @@ namespace {
 using namespace guidriver;
 using appfixture::Record;
 using testsupport::Utf8;
+using namespace treetest;
 
-const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
+const std::wstring kAppName = inprocess::AppName();
 const std::wstring kVolume = L"第一卷";
 
 struct Mode {
@@ -41,75 +45,10 @@ const Mode kPlain = {"plain", 0, 5, IDD_TREE_ENTRY};
 const Mode kLaopu = {"laopu", 1, 0, IDD_TREE_ENTRY_LAOPU};
 const Mode kLimited = {"limited", 1, 5, IDD_TREE_ENTRY_LIMITED};
 
-// The dialog's tree as text: one line per item, indented two spaces per
-// level, " *" after an item that is moved and not saved.
-std::vector<std::wstring> Outline(HWND tree) {
-    std::vector<std::wstring> lines;
-    for (const TreeItem& item : TreeItems(tree)) {
-        TreeNodeData data = {};
-        ReadWindowProcessMemory(tree, item.data, &data, sizeof(data));
-        lines.push_back(std::wstring(2 * item.level, L' ') + item.text + (data.moved ? L" *" : L""));
-    }
-    return lines;
-}
-
-std::wstring ItemText(HWND tree, HTREEITEM item) {
-    for (const TreeItem& one : TreeItems(tree)) {
-        if (one.handle == item) return one.text;
-    }
-    return std::wstring();
-}
-
-TreeNodeData ItemData(HWND tree, HTREEITEM item) {
-    TreeNodeData data = {};
-    for (const TreeItem& one : TreeItems(tree)) {
-        if (one.handle == item) ReadWindowProcessMemory(tree, one.data, &data, sizeof(data));
-    }
-    return data;
-}
-
-std::string Joined(const std::vector<std::wstring>& lines) {
-    std::wstring text;
-    for (const std::wstring& line : lines) text += line + L"\n";
-    return Utf8(text.c_str());
-}
-
-// Records as "ID 父辈 世数 卷系 谱名" lines, in ID order.
-std::vector<std::wstring> RecordLines(const std::vector<Record>& records) {
-    std::vector<std::wstring> lines;
-    for (const Record& r : records) {
-        const size_t comma = r.text.find(L'，');
-        lines.push_back(std::to_wstring(r.id) + L" " + std::to_wstring(r.parent) + L" " +
-                        std::to_wstring(r.generation) + L" " + std::to_wstring(r.lineage) + L" " +
-                        r.text.substr(0, comma));
-    }
-    return lines;
-}
-
-// The ids of the buttons enabled among the tool and add buttons, as text.
-std::wstring EnabledButtons(HWND dialog) {
-    const std::pair<int, const wchar_t*> buttons[] = {
-        {IDC_TREE_EXPAND_ALL, L"expand"}, {IDC_TREE_FIND, L"find"},      {IDC_TREE_EDIT, L"edit"},
-        {IDC_TREE_DELETE, L"delete"},     {IDC_TREE_GENERATION, L"gen"}, {IDC_TREE_MOVE_UP, L"up"},
-        {IDC_TREE_MOVE_DOWN, L"down"},    {IDC_TREE_LEVEL_UP, L"out"},   {IDC_TREE_LEVEL_DOWN, L"in"},
-        {IDC_TREE_DETACH, L"top"},        {IDC_TREE_SAVE_MOVES, L"save"}, {IDC_ENTRY_ADD_ROOT, L"root"},
-        {IDC_ENTRY_ADD_SIBLING, L"sibling"}, {IDOK, L"child"},
-    };
-    std::wstring enabled;
-    for (const auto& button : buttons) {
-        HWND window = GetDlgItem(dialog, button.first);
-        if (window && IsWindowVisible(window) && IsWindowEnabled(window)) {
-            if (!enabled.empty()) enabled += L" ";
-            enabled += button.second;
-        }
-    }
-    return enabled;
-}
-
-class TreeDialogTest : public testing::Test {
+class TreeDialogTest : public inprocess::DialogTest {
 protected:
     void SetUp() override {
-        SetAppName(kAppName.c_str());
+        inprocess::DialogTest::SetUp();
         // The editor of the templates is a RichEdit 4.1 control.
         ASSERT_TRUE(LoadRichEditLibrary(L"Msftedit.dll"));
         static int counter = 0;
@@ -167,19 +106,17 @@ protected:
         g_appState.volumeId = bookId_;
         TreeEntryDialog local;
         TreeEntryDialog& dialog = given ? *given : local;
-        const int result = RunDriven([&] { return dialog.DoModal(mode_.templateId, 0); },
-                                     [&](DWORD self) {
-                                         HWND window = nullptr;
-                                         WaitUntil([&] {
-                                             std::vector<HWND> found = TopLevelWindows(self, [](HWND w) {
-                                                 return GetDlgItem(w, IDC_TREE) != nullptr;
-                                             });
-                                             window = found.empty() ? nullptr : found.front();
-                                             return window != nullptr;
-                                         });
-                                         driver(window, self);
-                                         Close(window, self);
-                                     });
+        const int result = RunDriven(dialog, mode_.templateId, 0, [&](DWORD self) {
+            HWND window = nullptr;
+            WaitUntil([&] {
+                std::vector<HWND> found =
+                    TopLevelWindows(self, [](HWND w) { return GetDlgItem(w, IDC_TREE) != nullptr; });
+                window = found.empty() ? nullptr : found.front();
+                return window != nullptr;
+            });
+            driver(window, self);
+            Close(window, self);
+        });
         EXPECT_FALSE(g_appState.database.IsOpen()) << "the dialog closes the data file";
         return result;
     }
@@ -280,6 +217,26 @@ TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
         L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
     };
     EXPECT_EQ(expected, outline) << Joined(outline);
+}
+
+TEST_F(TreeDialogTest, AChildOfAnotherLineageStaysUnderItsParent) {
+    // Old-book mode stores the lineage chosen in the combo box, so a child may
+    // belong to another lineage than its parent: it is read before the parent.
+    UseMode(kLaopu);
+    const int east = AddLineage(0, L"东房");
+    const int west = AddLineage(0, L"西房");
+    ASSERT_EQ(1, Add(L"西祖", -1, 1, west));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"西子", 1, 2, west));
+    // Parent links that go round in a circle still show every record.
+    ASSERT_EQ(4, Add(L"甲", 5, 3, east));
+    ASSERT_EQ(5, Add(L"乙", 4, 3, east));
+    std::vector<std::wstring> outline;
+    Run([&](HWND dialog, DWORD) { outline = Outline(Tree(dialog)); });
+    EXPECT_EQ((std::vector<std::wstring>{L"西祖【第1世】", L"  东子【第2世】", L"  西子【第2世】", L"甲【第3世】",
+                                         L"  乙【第3世】"}),
+              outline)
+        << Joined(outline);
 }
 
 TEST_F(TreeDialogTest, AnEmptyVolumeShowsNothingToWorkOn) {
@@ -873,6 +830,215 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
         ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
         EXPECT_EQ(before, appfixture::RowDump(path_, kVolume));
     }
+}
+
+// ---------------------------------------------------------------- the editor and the small dialogs
+
+COLORREF TextColour(HWND richEdit, int position) {
+    CHARRANGE range = {position, position + 1};
+    SendMessageW(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_COLOR;
+    SendMessageW(richEdit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format.crTextColor;
+}
+
+TEST_F(TreeDialogTest, TypingEnablesTheAddButtonsAndChecksTheText) {
+    struct TypingCase {
+        Mode mode;
+        int field;  // the field whose text the adds need
+        COLORREF colour;  // of a text without a comma: checked outside lineage-limited mode
+    };
+    const TypingCase cases[] = {
+        {kPlain, IDC_ENTRY_TEXT, RGB(0xFF, 0, 0)},
+        {kLimited, IDC_ENTRY_NAME, RGB(0, 0, 0)},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.mode.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        UseMode(c.mode);
+        const int lineage = c.mode.laopu ? AddLineage(1, L"东房") : 0;
+        ASSERT_EQ(1, Add(L"张始祖", -1, 1, lineage));
+        std::wstring empty, typed, cleared;
+        COLORREF colour = 0x123456;
+        Run([&](HWND window, DWORD) {
+            Select(window, L"张始祖");
+            empty = EnabledButtons(window);
+            SetText(window, c.field, L"张三");
+            SetText(window, IDC_ENTRY_TEXT, L"张三李四长子");
+            typed = EnabledButtons(window);
+            colour = TextColour(GetDlgItem(window, IDC_ENTRY_TEXT), 1);
+            SetText(window, c.field, L"");
+            cleared = EnabledButtons(window);
+        });
+        EXPECT_EQ(std::wstring::npos, empty.find(L"root"));
+        EXPECT_NE(std::wstring::npos, typed.find(L"root sibling child")) << Utf8(typed.c_str());
+        EXPECT_EQ(empty, cleared);
+        EXPECT_EQ(c.colour, colour);
+    }
+}
+
+TEST_F(TreeDialogTest, TheCheckBoxesToggleTheEditorsDigitsAndSpaces) {
+    std::wstring text;
+    Run([&](HWND window, DWORD) {
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        TypeChars(editor, L"1 ");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_DIGITS));
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_NO_SPACES));
+        TypeChars(editor, L"2 ");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_DIGITS));
+        TypeChars(editor, L"3");
+        text = GetText(window, IDC_ENTRY_TEXT);
+    });
+    EXPECT_EQ(L"1\x3000二3", text);
+}
+
+TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    ASSERT_EQ(1, Add(L"张东", -1, 1, east));
+    ASSERT_EQ(2, Add(L"张甲", 1, 2, east));
+    TreeEntryDialog dialog;
+    std::wstring found, photoCaption;
+    std::vector<std::wstring> combo, outline;
+    Run(
+        [&](HWND window, DWORD self) {
+            Select(window, L"张东");
+            PostCommand(window, IDC_TREE_FIND);
+            HWND find = WaitForDialog(self, L"查找", IDC_FIND_TEXT);
+            ASSERT_NE(nullptr, find);
+            SetText(find, IDC_FIND_TEXT, L"甲");
+            SendCommand(find, IDC_FIND_NEXT);
+            found = ItemText(Tree(window), TreeSelection(Tree(window)));
+            Click(find, IDCANCEL);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+
+            PostCommand(window, IDC_ENTRY_PHOTO);
+            HWND photos = WaitForDialog(self, L"设置谱文相片", IDC_PHOTO_LOAD1);
+            ASSERT_NE(nullptr, photos);
+            Click(photos, IDCANCEL);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(photos); }));
+
+            // A new lineage is offered and chosen; its header comes with its
+            // first person.
+            PostCommand(window, IDC_ENTRY_ADD_LINEAGE);
+            HWND lineage = WaitForDialog(self, L"添加世系信息", IDC_LINEAGE_NAME);
+            ASSERT_NE(nullptr, lineage);
+            SetText(lineage, IDC_LINEAGE_START, L"6");
+            SetText(lineage, IDC_LINEAGE_NAME, L"西房");
+            Click(lineage, IDOK);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(lineage); }));
+            SendMessageW(window, WM_NULL, 0, 0);
+            combo = ComboItems(window, IDC_ENTRY_LINEAGE);
+            EXPECT_EQ(1, ComboSelection(window, IDC_ENTRY_LINEAGE));
+            EXPECT_EQ(3u, TreeItems(Tree(window)).size()) << "no header before the lineage has a person";
+            SetText(window, IDC_ENTRY_NAME, L"西祖");
+            ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+            outline = Outline(Tree(window));
+        },
+        &dialog);
+    EXPECT_EQ(L"张甲【第2世】", found);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"【6－10世】西房"}), combo);
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"张东【第1世】", L"  张甲【第2世】", L"【6－10世】西房",
+                                         L"西祖【第6世】"}),
+              outline)
+        << Joined(outline);
+    EXPECT_EQ(L"3 -1 6 2 西祖", RecordLines(Records()).back());
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void PressKeys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD vk : held) add(vk, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
+    AddFamily();
+    std::vector<std::wstring> visited;
+    HWND focusAfter = nullptr, editor = nullptr;
+    Run([&](HWND window, DWORD) {
+        HWND tree = Tree(window);
+        editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        Select(window, L"张始祖");
+        SetForegroundWindow(window);
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window && FocusOf(window) == editor; }, 5000));
+        auto step = [&](std::initializer_list<WORD> held, WORD key, const wchar_t* expected) {
+            PressKeys(held, key);
+            WaitUntil([&] { return FindTreeItem(tree, expected) == TreeSelection(tree); }, 3000);
+            visited.push_back(ItemText(tree, TreeSelection(tree)));
+        };
+        step({VK_CONTROL}, VK_DOWN, L"张长房");
+        // With Shift the keys stay the editor's: the next step starts from 张长房.
+        PressKeys({VK_CONTROL, VK_SHIFT}, VK_DOWN);
+        step({VK_CONTROL}, VK_RIGHT, L"张孙甲");
+        // Alt alone and F10 would take the keys into the system menu.
+        PressKeys({}, VK_MENU);
+        step({VK_CONTROL}, VK_LEFT, L"张长房");
+        PressKeys({}, VK_F10);
+        step({VK_CONTROL}, VK_UP, L"张始祖");
+        focusAfter = FocusOf(window);
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张长房【第2世】", L"张孙甲【第3世】", L"张长房【第2世】", L"张始祖【第1世】"}),
+              visited);
+    EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
+}
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"东次子", 1, 2, east));
+    ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
+    const std::wstring shots = inprocess::ScreenshotFolder();
+    int grey = 0, red = 0;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"东次子");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        Select(window, L"东祖");
+        SetText(window, IDC_ENTRY_NAME, L"东孙");
+        SetText(window, IDC_ENTRY_TEXT, L"字子明，号东山。");
+        inprocess::KeepScreenshot(window, L"tree-entry-dialog");
+        WaitUntil(
+            [&] {
+                Pixels pixels = Screenshot(Tree(window), shots + L"tree-items.bmp");
+                grey = red = 0;
+                for (size_t i = 0; i + 2 < pixels.bgr.size(); i += 3) {
+                    const unsigned char b = pixels.bgr[i], g = pixels.bgr[i + 1], r = pixels.bgr[i + 2];
+                    if (r == 0xC0 && g == 0xC0 && b == 0xC0) ++grey;
+                    if (r > 180 && g < 80 && b < 80) ++red;
+                }
+                return grey > 1000 && red > 20;
+            },
+            5000);
+        inprocess::KeepScreenshot(window, L"tree-entry-dialog");
+    });
+    EXPECT_GT(grey, 1000) << "the two header bars";
+    EXPECT_GT(red, 20) << "the moved person's label";
 }
 
 // ---------------------------------------------------------------- closing

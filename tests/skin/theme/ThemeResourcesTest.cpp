@@ -9,6 +9,7 @@
 
 #include "foundation/String.h"
 #include "foundation/TempFolder.h"
+#include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeResources.h"
 #include "skin/window/SkinManager.h"
@@ -202,6 +203,33 @@ TEST(ThemeResources, ReadLineSplitsAtCarriageReturnsAndDropsTheUnendedTail) {
         source->textCursor = nullptr;
         source->Release();
     }
+}
+
+TEST(ThemeResources, LoadImageReadsModuleResourcesAndFolderFiles) {
+    MappedFixture fixture;
+    ASSERT_EQ(fixture.source->Open(nullptr, L"LightBlue.ini"), 1);
+    SkinImage* caption = fixture.source->LoadImage(L"BLUE\\FRAMECAPTION.PNG");
+    ASSERT_NE(caption, nullptr) << "resource BLUE_FRAMECAPTION_PNG";
+    EXPECT_EQ(caption->GetWidth(), 12);
+    EXPECT_EQ(caption->GetHeight(), 4);
+    delete caption;
+    EXPECT_EQ(fixture.source->LoadImage(L"BLUE\\MISSING.PNG"), nullptr);
+
+    TempFolder folder;
+    folder.Write(L"LightBlue.ini", themetest::Utf16File(L"[Globals]\r\n"));
+    folder.Write(L"A.bmp", themetest::BitmapFile(3, 2, RGB(1, 2, 3)));
+    folder.Write(L"Broken.bmp", "BM but no bitmap");
+    CreateDirectoryW((folder / L"Dir.bmp").c_str(), nullptr);
+    ThemeResources* source = new ThemeResources(nullptr);
+    ASSERT_EQ(source->Open(folder.Path().c_str(), L"LightBlue.ini"), 1);
+    SkinImage* image = source->LoadImage(L"A.BMP");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 3);
+    EXPECT_EQ(image->GetHeight(), 2);
+    delete image;
+    for (const wchar_t* name : {L"MISSING.BMP", L"DIR.BMP", L"BROKEN.BMP"})
+        EXPECT_EQ(source->LoadImage(name), nullptr) << Utf8(name);
+    source->Release();
 }
 
 TEST(ThemeResources, CreateSchemaHoldsAReferenceToTheSource) {

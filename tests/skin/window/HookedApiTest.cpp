@@ -143,6 +143,56 @@ TEST_F(HookedApiTest, VisualStyleCallsWithoutAThemeDataHandle) {
     manager->enabled = TRUE;
 }
 
+TEST_F(HookedApiTest, VisualStyleCallsAnswerFromTheThemesData) {
+    auto open = Replacement<HTHEME(WINAPI*)(HWND, LPCWSTR)>(HookOpenThemeData);
+    auto color = Replacement<HRESULT(WINAPI*)(HTHEME, int, int, int, COLORREF*)>(HookGetThemeColor);
+    auto integer = Replacement<HRESULT(WINAPI*)(HTHEME, int, int, int, int*)>(HookGetThemeInt);
+    auto partSize =
+        Replacement<HRESULT(WINAPI*)(HTHEME, HDC, int, int, LPCRECT, THEMESIZE, SIZE*)>(HookGetThemePartSize);
+    auto background =
+        Replacement<HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, const RECT*)>(HookDrawThemeBackground);
+
+    HTHEME window = open(nullptr, L"window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(open(nullptr, L"WINDOW"), window);
+    EXPECT_EQ(open(nullptr, L"Window"), window);
+    EXPECT_EQ(open(nullptr, L"BUTTON;WINDOW"), nullptr);
+    EXPECT_EQ(static_cast<void*>(manager->FindThemeData(window)), static_cast<void*>(window));
+
+    // [Window.Caption]: TextShadowColor = 40 82 142, ImageCount = 2.
+    const int caption = 1, active = 1;
+    COLORREF shadow = 0;
+    EXPECT_EQ(color(window, caption, active, 3818, &shadow), S_OK);
+    EXPECT_EQ(shadow, RGB(40, 82, 142));
+    int count = 0;
+    EXPECT_EQ(integer(window, caption, active, 2401, &count), S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(integer(window, caption, active, 3818, &count), E_FAIL);   // a colour, no integer
+    EXPECT_EQ(count, 2);
+    SIZE size = {0, 0};
+    ASSERT_EQ(partSize(window, nullptr, caption, active, nullptr, TS_TRUE, &size), S_OK);
+    EXPECT_GT(size.cx, 0);
+    EXPECT_GT(size.cy, 0);
+
+    // The DC's clip region is as it was afterwards, with or without one.
+    fwtest::Canvas canvas(20, 20, RGB(0, 0, 0));
+    const RECT rect = {0, 0, 20, 20};
+    const RECT clip = {2, 2, 10, 10};
+    background(window, canvas.dc, caption, active, &rect, &clip);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(canvas.dc, region), 0);
+    HRGN own = CreateRectRgn(1, 1, 15, 15);
+    SelectClipRgn(canvas.dc, own);
+    background(window, canvas.dc, caption, active, &rect, &clip);
+    ASSERT_EQ(GetClipRgn(canvas.dc, region), 1);
+    RECT box = {};
+    GetRgnBox(region, &box);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.bottom, 15);
+    DeleteObject(own);
+    DeleteObject(region);
+}
+
 TEST_F(HookedApiTest, TheCurrentThemeNameFitsItsBuffersOrLeavesThem) {
     auto name = Replacement<HRESULT(WINAPI*)(LPWSTR, int, LPWSTR, int, LPWSTR, int)>(HookGetCurrentThemeName);
     wchar_t file[MAX_PATH] = L"x";

@@ -1,0 +1,29 @@
+#pragma once
+// Reading the tree-entry dialog's tree and the records it wrote as text, for
+// the in-process and the end-to-end tests alike (the tree is read through
+// the memory of the dialog's own process).
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DataFileFixtures.h"
+#include "app/TreeLabels.h"
+
+namespace treetest {
+
+// One line per item, indented two spaces per level, " *" after an item that
+// is moved and not saved.
+std::vector<std::wstring> Outline(HWND tree);
+std::wstring ItemText(HWND tree, HTREEITEM item);
+TreeNodeData ItemData(HWND tree, HTREEITEM item);
+// The lines joined, as UTF-8 for a failure message.
+std::string Joined(const std::vector<std::wstring>& lines);
+// Records as "ID 父辈 世数 卷系 谱名" lines, in ID order.
+std::vector<std::wstring> RecordLines(const std::vector<appfixture::Record>& records);
+// The tool and add buttons that are shown and enabled, by short names.
+std::wstring EnabledButtons(HWND dialog);
+
+}  // namespace treetest
