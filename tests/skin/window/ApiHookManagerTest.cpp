@@ -122,6 +122,24 @@ TEST_F(ApiHookManagerTest, LaterLoadPatchesTheLibraryAndTheDependenciesItBrings)
     FreeLibrary(probe);
 }
 
+TEST_F(ApiHookManagerTest, TheEditorLibraryBroughtByMsfteditIsPatched) {
+    // Under Wine the RichEdit 4.1 library is a front for riched20, which
+    // holds the editor's window procedure.
+    if (!testsupport::IsWine()) GTEST_SKIP() << "Msftedit.dll forwards to riched20 only under Wine";
+    ASSERT_EQ(GetModuleHandleW(L"riched20.dll"), nullptr);
+    const FARPROC fake = ToFarProc(&FakeGetSysColor);
+    ASSERT_NE(hooks.HookImport(HookLoadLibraryW, "KERNEL32.DLL", "LoadLibraryW",
+                               HookedApiReplacement(HookLoadLibraryW)),
+              nullptr);
+    ASSERT_NE(hooks.HookImport(HookGetSysColor, "USER32.DLL", "GetSysColor", fake), nullptr);
+    ASSERT_NE(LoadLibraryW(L"msftedit.dll"), nullptr);
+    HMODULE editor = GetModuleHandleW(L"riched20.dll");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GT(SlotsHolding(editor, fake), 0);
+    hooks.DeleteAllHooks();
+    EXPECT_EQ(SlotsHolding(editor, fake), 0);
+}
+
 TEST_F(ApiHookManagerTest, DataFileLoadsAndExcludedLibrariesAreNeverPatched) {
     const FARPROC fake = ToFarProc(&FakeGetSysColor);
     ASSERT_NE(hooks.HookImport(HookLoadLibraryExW, "KERNEL32.DLL", "LoadLibraryExW",
