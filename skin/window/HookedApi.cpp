@@ -105,9 +105,30 @@ void ThemeFontInto(SkinSchema* schema, int property, LOGFONTW* target) {
 
 bool IsEngineDefProc(WNDPROC procedure, bool unicode, int* id);
 
-// Theme-data handles do not draw their part backgrounds yet: the call fails,
-// and the caller draws unthemed.
-int DrawThemeDataBackground(SkinThemeData*, HDC, int, int, const RECT&) { return 0; }
+// The theme's part, frame and scroll-bar drawing is joining the theme
+// engine's schema. These reach it once the schema has it; until then a part
+// background is not drawn (the caller draws unthemed) and frames keep the
+// system's size with the theme's caption height.
+template <class Schema>
+auto SchemaDrawBackground(Schema* schema, HDC dc, SkinThemeData* data, int part, int state, const RECT* rect, int)
+    -> decltype(schema->DrawThemeBackground(dc, data, part, state, rect)) {
+    return schema->DrawThemeBackground(dc, data, part, state, rect);
+}
+template <class Schema>
+int SchemaDrawBackground(Schema*, HDC, SkinThemeData*, int, int, const RECT*, long) {
+    return 0;
+}
+
+template <class Schema>
+auto SchemaFrameMargins(Schema* schema, DWORD style, DWORD exStyle, RECT* margins, int)
+    -> decltype(schema->CalcFrameMargins(style, exStyle), true) {
+    *margins = schema->CalcFrameMargins(style, exStyle);
+    return true;
+}
+template <class Schema>
+bool SchemaFrameMargins(Schema*, DWORD, DWORD, RECT*, long) {
+    return false;
+}
 
 }  // namespace
 
@@ -492,7 +513,7 @@ HRESULT WINAPI DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, co
         IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
         clipped = true;
     }
-    const int drawn = DrawThemeDataBackground(data, dc, part, state, *rect);
+    const int drawn = SchemaDrawBackground(data->schema, dc, data, part, state, rect, 0);
     if (clipped) {
         ExtSelectClipRgn(dc, saved, RGN_COPY);
         if (saved) Original(HookDeleteObject, &::DeleteObject)(saved);
@@ -611,21 +632,15 @@ namespace {
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-// The theme's frame margins for a style. The theme engine does not compute
-// them yet: until it does, windows keep the system's frame with the themed
-// caption height.
-bool HasFrameMargins() { return false; }
-RECT FrameMargins(SkinSchema*, DWORD, DWORD) { return RECT{0, 0, 0, 0}; }
-
 template <class RealCall>
 BOOL AdjustRect(RECT* rect, DWORD style, BOOL menu, DWORD marginExStyle, bool childException,
                 bool smallCaption, RealCall real) {
     SkinManager* manager = EnabledManager();
-    if (HasFlags(manager, SkinApplyMetrics | SkinApplyFrames) && rect && !menu && (style & WS_THICKFRAME) &&
-        HasFrameMargins()) {
+    RECT margins;
+    if (HasFlags(manager, SkinApplyMetrics | SkinApplyFrames) && rect && !menu && (style & WS_THICKFRAME)) {
         const bool maximizedCaption = (style & WS_MAXIMIZE) && HasCaption(style);
-        if (!maximizedCaption || (childException && (style & WS_CHILD))) {
-            const RECT margins = FrameMargins(manager->GetSchema(), style, marginExStyle);
+        if ((!maximizedCaption || (childException && (style & WS_CHILD))) &&
+            SchemaFrameMargins(manager->GetSchema(), style, marginExStyle, &margins, 0)) {
             rect->left -= margins.left;
             rect->top -= margins.top;
             rect->right += margins.right;
