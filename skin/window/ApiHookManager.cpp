@@ -286,8 +286,11 @@ bool ApiHook::PatchAllModules(FARPROC oldAddress, FARPROC newAddress) {
     const HMODULE own = ApiHookManager::OwnModule();
     bool any = false;
     const std::vector<HMODULE> listed = manager->batchModules ? std::vector<HMODULE>() : ListModules();
+    // Restoring ignores the exclusions: a module patched before it was known
+    // as excluded must not keep a replacement.
+    const bool restoring = newAddress == realAddress;
     for (HMODULE module : manager->batchModules ? *manager->batchModules : listed) {
-        if (module == own || manager->IsExcludedModule(module)) continue;
+        if (module == own || (!restoring && manager->IsExcludedModule(module))) continue;
         if (PatchModule(module, oldAddress, newAddress)) any = true;
     }
     if (PatchModule(own, oldAddress, newAddress)) any = true;
