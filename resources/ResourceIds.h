@@ -159,3 +159,21 @@
 #define IDC_EDIT_TEXT_ADD_LINEAGE 2085
 #define IDC_EDIT_TEXT_DIGITS 2158
 #define IDC_EDIT_TEXT_NO_SPACES 2159
+
+// ---- Simple-entry dialog (templates IDD_SIMPLE_ENTRY and IDD_SIMPLE_ENTRY_LAOPU)
+#define IDC_SIMPLE_TEXT 1000          // the genealogy text (RichEdit)
+#define IDC_SIMPLE_NOTES 20           // 吊线式世系图附加说明 (说明)
+#define IDC_SIMPLE_PREVIEW 21         // 谱文预览
+#define IDC_SIMPLE_BRANCH_LINE 22     // 支下简称 (支下)
+#define IDC_SIMPLE_SIDE_TITLE 23      // 侧边标题 (侧边)
+#define IDC_SIMPLE_BRANCH_HOUSE 24    // 房系
+#define IDC_SIMPLE_SET_PHOTO 2010
+#define IDC_SIMPLE_EDIT 2011
+#define IDC_SIMPLE_SHOW_ALL 2012
+#define IDC_SIMPLE_FIND 2013
+#define IDC_SIMPLE_LINEAGE 2038       // old-book mode only
+#define IDC_SIMPLE_RECENT 2051
+#define IDC_SIMPLE_ADD_LINEAGE 2085   // old-book mode only
+#define IDC_SIMPLE_DIGITS 2158        // 录入时数字转汉字
+#define IDC_SIMPLE_NO_SPACES 2159     // 录入时不允许录入空格
+#define IDC_SIMPLE_ADD_BROKEN 2194    // 添加为断代谱文

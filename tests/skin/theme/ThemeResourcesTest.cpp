@@ -12,6 +12,7 @@
 #include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeResources.h"
+#include "skin/window/SkinManager.h"
 #include "skin/theme/ThemeTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -242,14 +243,26 @@ TEST(ThemeResources, CreateSchemaHoldsAReferenceToTheSource) {
     source->Release();
 }
 
-TEST(LoadSkinFromResource, LeavesTheProgramUnskinnedAndNothingMapped) {
+TEST(LoadSkinFromResource, LeavesNothingMappedWhenTheThemeDoesNotLoad) {
     const bool preferredFree = themetest::AddressIsFree(kPreferredBase);
-    // 217 is the fixture module, 218 a text that is no module, 219 missing.
-    for (WORD id : {217, 218, 219}) {
+    // 218 is a text that is no module, 219 missing.
+    for (WORD id : {218, 219}) {
         EXPECT_EQ(LoadSkinFromResource(L"SKIN", id, L"LightBlue.ini", nullptr), 0) << id;
         if (preferredFree) { EXPECT_TRUE(themetest::AddressIsFree(kPreferredBase)) << id; }
     }
     EXPECT_EQ(LoadSkinFromResource(L"NOSUCHTYPE", 217, L"LightBlue.ini", GetModuleHandleW(nullptr)), 0);
+    SkinManager::DeleteSkinManager();
+}
+
+TEST(LoadSkinFromResource, TheSkinManagerHoldsTheMappingUntilItIsDeleted) {
+    const bool preferredFree = themetest::AddressIsFree(kPreferredBase);
+    // 217 is the fixture module.
+    EXPECT_EQ(LoadSkinFromResource(L"SKIN", 217, L"LightBlue.ini", nullptr), 1);
+    ASSERT_NE(SkinManager::Current(), nullptr);
+    EXPECT_TRUE(SkinManager::Current()->IsEnabled());
+    if (preferredFree) { EXPECT_FALSE(themetest::AddressIsFree(kPreferredBase)); }
+    SkinManager::DeleteSkinManager();
+    if (preferredFree) { EXPECT_TRUE(themetest::AddressIsFree(kPreferredBase)); }
 }
 
 }  // namespace
