@@ -158,6 +158,9 @@ void EntryEdit::Setup(HWND richEdit, EntryInputFlags menuFlags) {
     format.bCharSet = GB2312_CHARSET;
     wcscpy(format.szFaceName, L"宋体");
     ::SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    // The dialog's font reached the editor when it was made, and the empty
+    // editor would type in it rather than in the default.
+    ::SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
     ::SendMessageW(richEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     ModifyWindowStyle(richEdit, WS_THICKFRAME, 0, SWP_FRAMECHANGED);
     // With dual fonts the editor switches the font of Latin text typed among

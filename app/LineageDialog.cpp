@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/InputFilter.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
@@ -17,6 +18,9 @@ LineageDialog::LineageDialog(DbConnection& database, unsigned volumeId)
 LineageDialog::~LineageDialog() = default;
 
 BOOL LineageDialog::OnInitDialog() {
+    const int filtered[] = {IDC_LINEAGE_NAME,        IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE, IDC_LINEAGE_DESCRIPTION,
+                            IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX};
+    for (int id : filtered) InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags);
     // Only a lineage-limited book numbers its lineages' generations.
     if (!g_appState.lineageLimited) {
         ::EnableWindow(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START_LABEL), FALSE);

@@ -7,6 +7,7 @@
 
 #include "AppDeploymentSettings.h"
 #include "app/AppState.h"
+#include "app/SimpleEntryDialog.h"
 #include "app/StartDialog.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
@@ -33,16 +34,18 @@ void ReportMissingRichEdit() {
     }
 }
 
-// The entry dialog that the build settings choose. The simple-entry dialog
-// is not part of the program yet: in that mode the program ends after the
-// start dialog.
+// The entry dialog that the build settings choose.
 void RunEntryDialog() {
     const int sushi = NumericBuildSetting(IDS_SUSHI_MODE);
     const int generations = sushi != 0 ? 0 : NumericBuildSetting(IDS_GENERATIONS_PER_LINEAGE);
     const EntryDialogChoice choice = ChooseEntryDialog(g_appState.laopu, sushi, generations);
     g_appState.generationsPerLineage = choice.generationsPerLineage;
     g_appState.lineageLimited = choice.lineageLimited;
-    if (choice.simpleEntry) return;
+    if (choice.simpleEntry) {
+        SimpleEntryDialog simple;
+        simple.DoModal(choice.templateId, 0);
+        return;
+    }
     TreeEntryDialog entry;
     entry.DoModal(choice.templateId, 0);
 }

@@ -155,6 +155,8 @@ RegExp::RegExp(const wchar_t* pattern)
       startUnits_(),
       repeats_(nullptr),
       repeatCount_(0),
+      hasBol_(false),
+      learntEnd_(nullptr),
       program_(nullptr),
       parse_(nullptr),
       emit_(0),
@@ -180,6 +182,8 @@ void RegExp::Free() {
     std::free(repeats_);
     repeats_ = nullptr;
     repeatCount_ = 0;
+    hasBol_ = false;
+    learntEnd_ = nullptr;
 }
 
 bool RegExp::Fail() {
@@ -247,6 +251,7 @@ bool RegExp::FindRepeats() {
                 if (pass == 1) repeats_[count].node = program_ + at;
                 ++count;
             }
+            if (op == BOL) hasBol_ = true;
             at += kNodeSize;
             if (op == EXACTLY || op == ANYOF || op == ANYBUT) {
                 while (program_[at]) ++at;
@@ -651,24 +656,61 @@ bool RegExp::Search(const wchar_t* text, int start) {
         wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
         return false;
     }
-    return SearchIn(text, std::wcslen(text), start);
+    return SearchIn(text, std::wcslen(text), start, -1);
 }
 
 bool RegExp::Search(const String& text, int start) {
-    return SearchIn(text.c_str(), static_cast<size_t>(text.GetLength()), start);
+    return SearchIn(text.c_str(), static_cast<size_t>(text.GetLength()), start, -1);
 }
 
-bool RegExp::SearchIn(const wchar_t* text, size_t length, int start) {
+bool RegExp::Search(const wchar_t* text, int length, int start) {
+    if (!text || length < 0) {
+        wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
+        return false;
+    }
+    return SearchIn(text, static_cast<size_t>(length), start, -1);
+}
+
+bool RegExp::SearchRest(const wchar_t* text, int length, int start, int changed) {
+    if (!text || length < 0 || changed < 0) {
+        wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
+        return false;
+    }
+    return SearchIn(text, static_cast<size_t>(length), start, changed < length ? changed : length);
+}
+
+// kept: -1 for a fresh search; else the memos stay for the units of the text
+// from this index on.
+bool RegExp::SearchIn(const wchar_t* text, size_t length, int start, int kept) {
     wildcardStart = wildcardEnd = matchStart = matchEnd = -1;
     if (!program_ || start < 0 || length == 0 || static_cast<size_t>(start) >= length) return false;
 
     text_ = text;
     textEnd_ = text + length;
     searchStart_ = text + start;
-    for (int i = 0; i < repeatCount_; ++i) {
-        RepeatMemo& memo = repeats_[i];
-        memo.spanFrom = memo.spanEnd = memo.failFrom = memo.failTo = nullptr;
+    // A memo holds facts about the units from a place to the end of the
+    // text, each true while none of those units changes; with "^" they would
+    // depend on the start as well.
+    if (kept < 0 || hasBol_ || learntEnd_ != textEnd_) {
+        for (int i = 0; i < repeatCount_; ++i) {
+            RepeatMemo& memo = repeats_[i];
+            memo.spanFrom = memo.spanEnd = memo.failFrom = memo.failTo = nullptr;
+        }
+    } else {
+        const wchar_t* unchanged = text + kept;
+        for (int i = 0; i < repeatCount_; ++i) {
+            RepeatMemo& memo = repeats_[i];
+            if (memo.spanFrom && memo.spanFrom < unchanged) {
+                memo.spanFrom = unchanged;
+                if (memo.spanFrom > memo.spanEnd) memo.spanFrom = memo.spanEnd = nullptr;
+            }
+            if (memo.failFrom && memo.failFrom < unchanged) {
+                memo.failFrom = unchanged;
+                if (memo.failFrom > memo.failTo) memo.failFrom = memo.failTo = nullptr;
+            }
+        }
     }
+    learntEnd_ = textEnd_;
     if (must_ && !ContainsLiteral(searchStart_, textEnd_, must_, mustLength_)) return false;
 
     choices_ = &ThreadChoices();

@@ -50,6 +50,16 @@ public:
     // The same over a String's units, without measuring the text again on
     // every search (the parsers search one text many times).
     bool Search(const String& text, int start = 0);
+    // The same over `length` units of a buffer; text[length] must be 0.
+    bool Search(const wchar_t* text, int length, int start);
+    // The same, for a search of what is left of the text the last search was
+    // given: `text` lies in the same buffer and ends where that text ended,
+    // and only its first `changed` units (and what lies before it) may have
+    // changed since. What the last search learnt about the units after those
+    // is kept, so cutting words out of a text one by one costs no pass over
+    // the rest of it for each. When the end differs, or the pattern has a
+    // "^", this is an ordinary search.
+    bool SearchRest(const wchar_t* text, int length, int start, int changed);
     void Free();
 
 private:
@@ -71,7 +81,7 @@ private:
     int NextNode(int node) const;
     bool Fail();
 
-    bool SearchIn(const wchar_t* text, size_t length, int start);
+    bool SearchIn(const wchar_t* text, size_t length, int start, int kept);
     bool TryAt(const wchar_t* position);
     bool Match(const uint16_t* node);
     const uint16_t* EnterRepeat(const uint16_t* node, const uint16_t* next);
@@ -115,6 +125,8 @@ private:
     uint32_t startUnits_[8];
     RepeatMemo* repeats_;  // one per STAR or PLUS node, in program order
     int repeatCount_;
+    bool hasBol_;                // what a search learns depends on where it started
+    const wchar_t* learntEnd_;   // the end of the text the memos describe
 
     uint16_t* program_;
 

@@ -135,3 +135,45 @@
 #define IDI_TREE_LEVEL_DOWN 280
 #define IDI_TREE_GENERATION 281
 #define IDI_TREE_EXPAND_ALL 289
+
+// Edit-text dialog: one template per entry dialog and mode.
+#define IDD_EDIT_TEXT 213                // tree dialog, not old-book mode
+#define IDD_EDIT_TEXT_LAOPU 1002         // tree dialog, old-book mode without a generation limit
+#define IDD_EDIT_TEXT_LIMITED 1007       // tree dialog, lineage-limited mode, a person with a parent
+#define IDD_EDIT_TEXT_LIMITED_TOP 1008   // tree dialog, lineage-limited mode, a top-level person
+#define IDD_EDIT_TEXT_SIMPLE_LAOPU 1009  // simple dialog, old-book mode
+#define IDD_EDIT_TEXT_SIMPLE 1010        // simple dialog, not old-book mode
+#define IDC_EDIT_TEXT_TEXT 20
+#define IDC_EDIT_TEXT_NOTES 21
+#define IDC_EDIT_TEXT_NAME 22
+#define IDC_EDIT_TEXT_REAL_NAME 23
+#define IDC_EDIT_TEXT_FATHER 24
+#define IDC_EDIT_TEXT_HOUSE 42
+#define IDC_EDIT_TEXT_BRANCH 43
+#define IDC_EDIT_TEXT_SIDE_TITLE 44
+#define IDC_EDIT_TEXT_PHOTO 2010
+#define IDC_EDIT_TEXT_EDIT_BROKEN 2011
+#define IDC_EDIT_TEXT_MAKE_NORMAL 2012
+#define IDC_EDIT_TEXT_MAKE_BROKEN 2013
+#define IDC_EDIT_TEXT_LINEAGE 2038
+#define IDC_EDIT_TEXT_ADD_LINEAGE 2085
+#define IDC_EDIT_TEXT_DIGITS 2158
+#define IDC_EDIT_TEXT_NO_SPACES 2159
+
+// ---- Simple-entry dialog (templates IDD_SIMPLE_ENTRY and IDD_SIMPLE_ENTRY_LAOPU)
+#define IDC_SIMPLE_TEXT 1000          // the genealogy text (RichEdit)
+#define IDC_SIMPLE_NOTES 20           // 吊线式世系图附加说明 (说明)
+#define IDC_SIMPLE_PREVIEW 21         // 谱文预览
+#define IDC_SIMPLE_BRANCH_LINE 22     // 支下简称 (支下)
+#define IDC_SIMPLE_SIDE_TITLE 23      // 侧边标题 (侧边)
+#define IDC_SIMPLE_BRANCH_HOUSE 24    // 房系
+#define IDC_SIMPLE_SET_PHOTO 2010
+#define IDC_SIMPLE_EDIT 2011
+#define IDC_SIMPLE_SHOW_ALL 2012
+#define IDC_SIMPLE_FIND 2013
+#define IDC_SIMPLE_LINEAGE 2038       // old-book mode only
+#define IDC_SIMPLE_RECENT 2051
+#define IDC_SIMPLE_ADD_LINEAGE 2085   // old-book mode only
+#define IDC_SIMPLE_DIGITS 2158        // 录入时数字转汉字
+#define IDC_SIMPLE_NO_SPACES 2159     // 录入时不允许录入空格
+#define IDC_SIMPLE_ADD_BROKEN 2194    // 添加为断代谱文

@@ -15,7 +15,9 @@ packages=(
   # its images are drawn and checked at build time by Python scripts with ImageMagick.
   binutils-mingw-w64-i686 python3
   nasm tcl googletest
-  wine64 xvfb fonts-wqy-microhei
+  # fonts-wine: Wine's own fonts; without Marlett the caption buttons show the
+  # letters "0 1 r" instead of their symbols.
+  wine64 fonts-wine xvfb fonts-wqy-microhei
   xdotool imagemagick x11-apps
 )
 

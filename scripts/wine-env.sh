@@ -61,6 +61,19 @@ zp_wine_prefix() {
   zp_prefix_stamp=$want
 }
 
+# Wine's own fonts (fonts-wine; Marlett draws the caption buttons, without it
+# they show the letters "0 1 r"). Debian's Wine names their folder by a path
+# with ".." in it, which it then fails to open, so they are copied into the
+# prefix's Fonts folder, where Wine looks as well; files already there stay.
+zp_wine_fonts() {
+  local src=/usr/share/wine/fonts dst=$WINEPREFIX/drive_c/windows/Fonts f
+  [ -d "$src" ] && [ -d "$WINEPREFIX/drive_c/windows" ] || return 0
+  mkdir -p "$dst"
+  for f in "$src"/*; do
+    [ -e "$dst/${f##*/}" ] || cp "$f" "$dst/"
+  done
+}
+
 winepath_of() { echo "Z:${1//\//\\}"; }
 
 zp_wine_start() {
@@ -79,6 +92,7 @@ zp_wine_start() {
   "$WINESERVER" -p >/dev/null 2>&1 || true
   zp_started_server=1
   zp_wine_prefix
+  zp_wine_fonts
   "$ZP_WINE" cmd /c exit >/dev/null 2>&1 || true
 }
 

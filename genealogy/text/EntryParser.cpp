@@ -3,7 +3,9 @@
 
 #include "genealogy/text/EntryParser.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "genealogy/text/ParsePatterns.h"
 
@@ -44,6 +46,77 @@ bool StartsWith(const String& text, const String& prefix)
            wcsncmp(text, prefix, prefix.GetLength()) == 0;
 }
 
+// The earliest name keyword at or after a position of one text that does not
+// change. Whether a row matches at a position does not depend on where its
+// search began, so each row's last search is kept: a text read from left to
+// right searches a row again only once the reading has passed its match, and
+// a run of keywords costs one pass per row instead of one per keyword.
+class NameKeywordFinder {
+public:
+    explicit NameKeywordFinder(const String& text)
+        // The rows have always been searched up to the first NUL of the text.
+        : text_(static_cast<int>(wcslen(text)) == text.GetLength() ? text : String(text.c_str()))
+    {
+    }
+
+    int Find(int start, int& row, unsigned& code, int& end)
+    {
+        ParsePatterns& patterns = Patterns();
+        const wchar_t* chars = text_;
+        int bestStart = -1;
+        int bestLength = 0;
+        int bestRow = -1;
+        for (int r = 0; r < NameKeywordCount; ++r) {
+            Found& found = found_[r];
+            if (found.from < 0 || start < found.from || (found.start >= 0 && start > found.start)) {
+                found.from = start;
+                found.start = -1;
+                RegExp& pattern = patterns.nameKeywords[r];
+                int from = start;
+                while (pattern.Search(text_, from)) {
+                    int s = pattern.matchStart;
+                    // A backslash right before a keyword escapes it.
+                    if (s >= 1 && chars[s - 1] == L'\\') {
+                        from = s + 1;
+                        continue;
+                    }
+                    found.start = s;
+                    found.end = pattern.matchEnd;
+                    break;
+                }
+            }
+            if (found.start < 0)
+                continue;
+            int length = found.end - found.start;
+            if (bestStart < 0 || found.start < bestStart || (found.start == bestStart && length > bestLength)) {
+                bestStart = found.start;
+                bestLength = length;
+                bestRow = r;
+            }
+        }
+        if (bestStart < 0) {
+            row = -1;
+            code = static_cast<unsigned>(-1);
+            return -1;
+        }
+        row = bestRow;
+        code = NameKeywordTable[bestRow].code;
+        end = bestStart + bestLength;
+        return bestStart;
+    }
+
+private:
+    // A row's first unescaped match at or after `from`, start -1 for none.
+    struct Found {
+        int from = -1;
+        int start = -1;
+        int end = -1;
+    };
+
+    String text_;
+    Found found_[NameKeywordCount];
+};
+
 }  // namespace
 
 void EntryParser::StripLeadingPunctuation(String& text)
@@ -73,12 +146,26 @@ String EntryParser::ExpandAncestorSuffix(const String& name)
 
 int EntryParser::FindKinshipKeyword(const String& text, int& row)
 {
+    return FindKinshipKeywordFrom(text, 0, row);
+}
+
+int FindKinshipKeywordFrom(const String& text, int start, int& row)
+{
     // Walking the positions in order and the rows in order at each position
     // finds the keyword whose first occurrence begins earliest, the earlier
-    // row winning at the same place, without a search per row.
+    // row winning at the same place, without a search per row. Most units
+    // begin no keyword, which one bit of a table says.
+    static const std::vector<bool> firstUnits = [] {
+        std::vector<bool> units(0x10000);
+        for (const KinshipKeyword& keyword : KinshipKeywordTable)
+            units[static_cast<uint16_t>(keyword.keyword[0])] = true;
+        return units;
+    }();
     const wchar_t* chars = text;
     int length = text.GetLength();
-    for (int at = 0; at < length; ++at) {
+    for (int at = start < 0 ? 0 : start; at < length; ++at) {
+        if (!firstUnits[static_cast<uint16_t>(chars[at])])
+            continue;
         for (int r = 0; r < KinshipKeywordCount; ++r) {
             const wchar_t* keyword = KinshipKeywordTable[r].keyword;
             if (keyword[0] != chars[at])
@@ -96,38 +183,7 @@ int EntryParser::FindKinshipKeyword(const String& text, int& row)
 
 int EntryParser::FindNameKeyword(const String& text, int& row, unsigned& code, int start, int& end)
 {
-    ParsePatterns& patterns = Patterns();
-    const wchar_t* chars = text;
-    int bestStart = -1;
-    int bestLength = 0;
-    int bestRow = -1;
-    for (int r = 0; r < NameKeywordCount; ++r) {
-        RegExp& pattern = patterns.nameKeywords[r];
-        int from = start;
-        while (pattern.Search(chars, from)) {
-            int s = pattern.matchStart;
-            if (s >= 1 && chars[s - 1] == L'\\') {
-                from = s + 1;
-                continue;
-            }
-            int length = pattern.matchEnd - s;
-            if (bestStart < 0 || s < bestStart || (s == bestStart && length > bestLength)) {
-                bestStart = s;
-                bestLength = length;
-                bestRow = r;
-            }
-            break;
-        }
-    }
-    if (bestStart < 0) {
-        row = -1;
-        code = static_cast<unsigned>(-1);
-        return -1;
-    }
-    row = bestRow;
-    code = NameKeywordTable[bestRow].code;
-    end = bestStart + bestLength;
-    return bestStart;
+    return NameKeywordFinder(text).Find(start, row, code, end);
 }
 
 bool EntryParser::Parse(String& text, ParsedEntry& record, int mode)
@@ -199,14 +255,21 @@ bool EntryParser::Parse(String& text, ParsedEntry& record, int mode)
 
 bool EntryParser::ParseNameKeywords(String& text, ParsedEntry& record)
 {
-    while (!text.IsEmpty()) {
+    // The text is read from the front: `base` is where the unread rest begins,
+    // so that the finder keeps its searches over the one text.
+    const String source = text;
+    const int length = source.GetLength();
+    NameKeywordFinder finder(source);
+    int base = 0;
+    while (base < length) {
         int row;
         unsigned keywordCode;
         int keywordEnd;
-        int at = FindNameKeyword(text, row, keywordCode, 0, keywordEnd);
+        int at = finder.Find(base, row, keywordCode, keywordEnd);
         if (at < 0)
             break;
-        if (at != 0 || keywordCode == NameKeywordBoundary) {
+        if (at != base || keywordCode == NameKeywordBoundary) {
+            text = source.Mid(base);
             StripTrailingPunctuation(text);
             return ParseHeirAndChildren(text, record);
         }
@@ -215,38 +278,42 @@ bool EntryParser::ParseNameKeywords(String& text, ParsedEntry& record)
         int nextRow;
         unsigned nextCode;
         int nextEnd;
-        int next = FindNameKeyword(text, nextRow, nextCode, keywordEnd, nextEnd);
+        int next = finder.Find(keywordEnd, nextRow, nextCode, nextEnd);
         if (next < 0) {
-            value = text.Mid(keywordEnd);
-            text.Empty();
+            value = source.Mid(keywordEnd);
+            base = length;
         } else if (next == keywordEnd) {
             // A value that itself begins like a keyword (字行之): it runs on to
             // the keyword after that one.
             int laterRow;
             unsigned laterCode;
             int laterEnd;
-            int later = FindNameKeyword(text, laterRow, laterCode, next + 1, laterEnd);
+            int later = finder.Find(next + 1, laterRow, laterCode, laterEnd);
             if (later >= 0 && laterCode == NameKeywordBoundary) {
+                text = source.Mid(base);
                 StripTrailingPunctuation(text);
                 return ParseHeirAndChildren(text, record);
             }
             if (later < 0) {
-                value = text.Mid(next);
-                text.Empty();
+                value = source.Mid(next);
+                base = length;
             } else {
-                value = text.Mid(next, later - next);
-                text = text.Mid(later);
+                value = source.Mid(next, later - next);
+                base = later;
             }
         } else {
-            value = text.Mid(keywordEnd, next - keywordEnd);
-            text = text.Mid(next);
+            value = source.Mid(keywordEnd, next - keywordEnd);
+            base = next;
         }
 
         value.Remove(L'\\');
         StripTrailingPunctuation(value);
-        if (!StoreKeywordValue(value, record, row, keywordCode))
+        if (!StoreKeywordValue(value, record, row, keywordCode)) {
+            text = source.Mid(base);
             return false;
+        }
     }
+    text = source.Mid(base);
     if (text.IsEmpty())
         return true;
     StripTrailingPunctuation(text);

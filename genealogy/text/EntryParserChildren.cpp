@@ -1,8 +1,11 @@
-// The body of a genealogy text after the name keywords: heir clauses, the
-// 生子 and 生女 groups, the other child lists, the check that no two children
-// share a name, and the see-table flag.
+// The body of a genealogy text after the name keywords: the heir clauses
+// (EntryParserHeirs.cpp), the 生子 and 生女 groups, the other child lists, the
+// check that no two children share a name, and the see-table flag.
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "foundation/StringList.h"
 #include "genealogy/text/ChineseNumber.h"
@@ -37,19 +40,6 @@ int FindOneOfUnits(const wchar_t* text, const wchar_t* set, int from, int limit)
 
 const wchar_t NumeralUnits[] = L"零Ｏ○一二三四五六七八九十廿卅百千万亿有";
 
-// What the heir-clause pattern needs besides its opener: a unit that is not
-// one of these, then somewhere after it a heir suffix.
-const wchar_t HeirOpeners[] = L"立抱以";
-const wchar_t HeirNotAfterOpener[] = L"祠(有碑)茔，。！；※？,\\.";
-
-bool HeirSuffixAt(const wchar_t* text, int at)
-{
-    wchar_t first = text[at];
-    wchar_t second = first ? text[at + 1] : 0;
-    return (InSet(first, L"兼二两三四五六七八九") && second == L'祧') ||
-           (InSet(first, L"为承继兼爲") && InSet(second, L"(祧*嗣)"));
-}
-
 String& ChildListFieldOf(ParsedEntry& record, int field)
 {
     if (field == ChildFieldSiSun)
@@ -77,72 +67,17 @@ String Marker(const wchar_t* format, unsigned number)
 
 }  // namespace
 
-// The wildcards of the heir-clause pattern take as few units as they can, so
-// an attempt at a 立 with no heir suffix after it tries every split of the
-// rest of the text, and a long text with many 立 or 以 takes seconds. The
-// pattern matches at s exactly when s holds an opener and a heir suffix
-// begins after the first unit past s that the pattern's class refuses: one
-// scan finds the first such s, and the search starts there, where it finds
-// the same match it would have found from the earlier start.
-bool SearchHeirClause(RegExp& pattern, const String& text, int from)
-{
-    const wchar_t* chars = text;
-    int length = text.GetLength();
-    int lastSuffix = -1;
-    for (int at = length - 2; at >= 0; --at) {
-        if (HeirSuffixAt(chars, at)) {
-            lastSuffix = at;
-            break;
-        }
-    }
-    for (int s = from < 0 ? 0 : from; s < lastSuffix; ++s) {
-        if (!InSet(chars[s], HeirOpeners))
-            continue;
-        int unit = s + 1;
-        while (unit < length && InSet(chars[unit], HeirNotAfterOpener))
-            ++unit;
-        // Every later opener lies beyond unit, so none of them can match
-        // either when this one cannot.
-        if (unit >= lastSuffix)
-            break;
-        return pattern.Search(chars, s);
-    }
-    pattern.matchStart = pattern.matchEnd = -1;
-    pattern.wildcardStart = pattern.wildcardEnd = -1;
-    return false;
-}
-
 bool EntryParser::ParseHeirAndChildren(String& text, ParsedEntry& record)
 {
     if (text.IsEmpty())
         return true;
     text.Remove(L'|');
-    ParsePatterns& patterns = Patterns();
 
-    RegExp& clause = patterns.heirClause;
-    int from = 0;
-    while (SearchHeirClause(clause, text, from)) {
-        int s = clause.matchStart;
-        int e = clause.matchEnd;
-        if (s >= 1 && text[s - 1] == L'\\') {
-            from = s + 1;
-            continue;
-        }
-        // A clause does not run across a sentence.
-        int stop = FindOneOfUnits(text, HeirClauseStopSet, s + 1, e);
-        if (stop >= 0) {
-            from = stop + 1;
-            continue;
-        }
-        int error = 0;
-        int resume = ParseHeirLists(text, s, e, record, error);
-        if (resume < 0)
-            return Fail(error);
-        from = resume > s ? resume : s + 1;
-    }
+    if (int error = ReadHeirClauses(text, record))
+        return Fail(error);
 
     int group = 0;
-    from = 0;
+    int from = 0;
     for (int at; (at = text.Find(L"生子", from)) >= 0;) {
         if (group == 6)
             return Fail(ParseErrorTooManySonGroups);
@@ -194,126 +129,6 @@ bool EntryParser::ParseHeirAndChildren(String& text, ParsedEntry& record)
     record.rest = text;
     record.seeTable = record.IsSeeTableOnly() ? 1 : 0;
     return true;
-}
-
-bool EntryParser::FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd)
-{
-    RegExp& clause = Patterns().heirClause;
-    if (!SearchHeirClause(clause, text, from))
-        return false;
-    start = clause.matchStart;
-    end = clause.matchEnd;
-    wildcardEnd = clause.wildcardEnd >= 0 ? clause.wildcardEnd : end;
-    return true;
-}
-
-int EntryParser::ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error)
-{
-    ParsePatterns& patterns = Patterns();
-    // The clause is what lies between the opener and the match end; a clause
-    // running on past the match would let a later 祧 turn a 嗣 heir into a 祧
-    // heir.
-    String clause = text.Mid(start + 1, end - start - 1);
-    int suffix = clause.GetLength();
-    if (patterns.heirSuffix.Search(clause, 0))
-        suffix = patterns.heirSuffix.matchStart;
-    bool grandson = text[end] == L'孙';
-    bool great = text[end] == L'曾';
-    bool tiao = clause.Find(L'祧', suffix) >= 0;
-    clause = clause.Left(suffix);
-    if (grandson && tiao && clause.GetLength() > 0) {
-        wchar_t last = clause[clause.GetLength() - 1];
-        if (last == L'为' || last == L'爲')
-            clause = clause.Left(clause.GetLength() - 1);
-    }
-
-    // 立胞兄某甲之养子某乙为嗣 names no 养子 list of this person.
-    for (const HiddenWord& hidden : HiddenWords)
-        ReplaceWordBefore(text, start + 1, end, hidden.word, hidden.token);
-
-    StripRelativeWords(clause);
-
-    int position = start + 1;
-    while (!clause.IsEmpty()) {
-        int row;
-        int keyword = FindKinshipKeyword(clause, row);
-        if (keyword >= 0)
-            clause = clause.Mid(keyword + static_cast<int>(wcslen(KinshipKeywordTable[row].keyword)));
-
-        String name;
-        int separator = clause.Find(L'、');
-        if (separator >= 0) {
-            name = clause.Left(separator);
-            clause = clause.Mid(separator + 1);
-        } else {
-            name = clause;
-            clause.Empty();
-        }
-        String raw = name;
-        name.Remove(L'\\');
-
-        int characters = name.GetCharCount();
-        if (characters == 0) {
-            error = ParseErrorNoHeirName;
-            return -1;
-        }
-        if (characters > 2) {
-            error = ParseErrorHeirNameTooLong;
-            return -1;
-        }
-
-        String* list;
-        const wchar_t* format;
-        if (great) {
-            list = &record.heirZeng;
-            format = L"$%u$";
-        } else if (tiao) {
-            list = grandson ? &record.heirTiaoSun : &record.heirTiao;
-            format = grandson ? L"@%u@" : L"*%u*";
-        } else {
-            list = grandson ? &record.heirSiSun : &record.heirSi;
-            format = grandson ? L"!%u!" : L"#%u#";
-        }
-        if (list->IsEmpty())
-            *list = L"/" + name + L"/";
-        else
-            *list += name + L"/";
-        String marker = Marker(format, list->CountChar(L'/') - 1);
-
-        // The name is found again as plain text: a name holding "(" or "*"
-        // is a name, not a pattern.
-        int found = text.Find(raw, position);
-        if (found < 0) {
-            error = ParseErrorHeirNameNotFound;
-            return -1;
-        }
-        int replaceStart = found + raw.GetLength() - name.GetLength();
-        text.ReplaceRange(replaceStart, found + raw.GetLength(), marker);
-        position = replaceStart;
-        end += marker.GetLength() - name.GetLength();
-    }
-    return end;
-}
-
-void EntryParser::StripRelativeWords(String& text)
-{
-    RegExp& pattern = Patterns().relativeWords;
-    while (pattern.Search(text, 0) && pattern.matchEnd > pattern.matchStart)
-        text.Delete(pattern.matchStart, pattern.matchEnd - pattern.matchStart);
-    if (!text.IsEmpty() && InSet(text[0], L"兄弟侄女"))
-        text.Delete(0, 1);
-}
-
-void EntryParser::ReplaceWordBefore(String& text, int from, int& limit, const wchar_t* word,
-                                    const wchar_t* token)
-{
-    int wordLength = static_cast<int>(wcslen(word));
-    int tokenLength = static_cast<int>(wcslen(token));
-    for (int at; (at = text.Find(word, from)) >= 0 && at < limit;) {
-        text.ReplaceRange(at, at + wordLength, token);
-        limit += tokenLength - wordLength;
-        from = at + tokenLength;
-    }
 }
 
 int EntryParser::ParseChildList(const String& text, int start, bool daughters, String& list,
@@ -425,9 +240,26 @@ bool EntryParser::CheckChildNames(const ParsedEntry& record)
     RegExp& note = Patterns().nameNote;
     CollectChildNames(sons, names, note, false);
     CollectChildNames(daughters, names, note, true);
-    while (names.GetCount() > 0) {
-        String name = names.RemoveHead();
-        if (names.Find(name))
+
+    // Names are the same when the user's locale compares them equal
+    // (lstrcmpW). Sorted in that order, two such names stand next to each
+    // other, so a long list costs no comparison of every name with every
+    // other. Merge sorts, which stay within the list whatever the comparisons
+    // say. Names equal unit for unit are found first, by the cheaper order.
+    std::vector<const wchar_t*> sorted;
+    sorted.reserve(static_cast<size_t>(names.GetCount()));
+    for (StringList::Node* node = names.head; node; node = node->next)
+        sorted.push_back(node->string.c_str());
+    auto unitOrder = [](const wchar_t* a, const wchar_t* b) { return wcscmp(a, b) < 0; };
+    std::stable_sort(sorted.begin(), sorted.end(), unitOrder);
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (wcscmp(sorted[i - 1], sorted[i]) == 0)
+            return false;
+    }
+    auto localeOrder = [](const wchar_t* a, const wchar_t* b) { return lstrcmpW(a, b) < 0; };
+    std::stable_sort(sorted.begin(), sorted.end(), localeOrder);
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (lstrcmpW(sorted[i - 1], sorted[i]) == 0)
             return false;
     }
     return true;
@@ -445,8 +277,19 @@ void EntryParser::CollectChildNames(const String& list, StringList& names, RegEx
     for (int begin = first + 1, slash; (slash = list.Find(L'/', begin)) >= 0; begin = slash + 1) {
         String name(chars + begin, slash - begin);
         name.Remove(L'\x3000');
-        while (notePattern.Search(name, 0) && notePattern.matchEnd > notePattern.matchStart)
-            name.Delete(notePattern.matchStart, notePattern.matchEnd - notePattern.matchStart);
+        // Notes are cut out from the left; no note can begin before the one
+        // just cut (it would have been the leftmost), so the search goes on
+        // behind it.
+        if (notePattern.Search(name, 0) && notePattern.matchEnd > notePattern.matchStart) {
+            std::wstring kept;
+            int from = 0;
+            do {
+                kept.append(name.c_str() + from, name.c_str() + notePattern.matchStart);
+                from = notePattern.matchEnd;
+            } while (notePattern.Search(name, from) && notePattern.matchEnd > notePattern.matchStart);
+            kept.append(name.c_str() + from, name.c_str() + name.GetLength());
+            name = String(kept.data(), static_cast<int>(kept.size()));
+        }
         if (daughters) {
             int mark = name.FindOneOf(MarriageMarks);
             if (mark >= 0)

@@ -187,7 +187,7 @@ public:
         scratch_.assign(text.c_str(), text.c_str() + text.GetLength() + 1);
         for (int length = text.GetLength(); length > shortest; --length) {
             scratch_[length] = 0;
-            if (whole_[row].Search(scratch_.data(), 0)) return length;
+            if (whole_[row].Search(scratch_.data(), length, 0)) return length;
         }
         return shortest;
     }

@@ -20,6 +20,17 @@ struct ParsePatterns {
 
 ParsePatterns& Patterns();
 
-// RegExp::Search of HeirClausePattern from `from`, with the same result, but
-// without the attempts that the scan before it shows to be hopeless.
+// RegExp::Search of HeirClausePattern from `from`, with the same results in
+// pattern, but found by a scan and the heir-suffix pattern alone: the clause
+// pattern's wildcards would try every split of the rest of the text.
 bool SearchHeirClause(RegExp& pattern, const String& text, int from);
+
+// The heir clauses of the body of a text: their heirs into the record's heir
+// lists and markers into the text in their place. The error code, 0 when
+// every clause was read.
+int ReadHeirClauses(String& text, ParsedEntry& record);
+
+// EntryParser::FindKinshipKeyword of what follows `start`, as a position in
+// the whole text: a keyword is compared within the text, so one that begins
+// at or after start is found there as it is in that rest.
+int FindKinshipKeywordFrom(const String& text, int start, int& row);

@@ -538,7 +538,7 @@ def arrow_glyph(name, width, height, shape, styles=LIGHT_STATES):
 
 
 def spin_button():
-    return Image("SpinButton.png", [light_button(15, 10, style, radius=5) for style in LIGHT_STATES])
+    return Image("SpinButton.png", [light_button(15, 10, style, radius=3) for style in LIGHT_STATES])
 
 
 def trackbar_track(vertical):

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "skin/theme/SkinMetrics.h"
+#include "skin/theme/SkinThemeData.h"
 #include "skin/theme/ThemeResources.h"
 #include "skin/theme/ThemeVocabulary.h"
 
@@ -79,6 +80,8 @@ SkinSchema::SkinSchema(ThemeResources* resources)
 
 SkinSchema::~SkinSchema() {
     ClearProperties();
+    for (auto* node = themeData.GetStartPosition(); node; node = themeData.GetNextNode(node)) delete node->value;
+    themeData.RemoveAll();
     delete metrics;
     if (source) source->Release();
     DeleteCriticalSection(&lock);
@@ -87,6 +90,18 @@ SkinSchema::~SkinSchema() {
 void SkinSchema::ClearProperties() {
     for (auto* node = properties.GetStartPosition(); node; node = properties.GetNextNode(node)) delete node->value;
     properties.RemoveAll();
+}
+
+SkinThemeData* SkinSchema::OpenThemeData(const String& classList) {
+    String key(classList);
+    key.MakeUpper();
+    SkinThemeData* data = nullptr;
+    if (themeData.Lookup(key, data)) return data;
+    const int classId = ThemeVocabulary::ClassFromName(key);
+    if (classId == 0) return nullptr;
+    data = new SkinThemeData(this, key, classId);
+    themeData[key] = data;
+    return data;
 }
 
 uint32_t SkinSchema::MakeKey(int classId, int part, int state, int property) {

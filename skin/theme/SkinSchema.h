@@ -96,6 +96,10 @@ public:
 
     void ClearProperties();
 
+    // The theme-data handle of a class list, made on first request and kept
+    // under the list upper-cased; null when the whole list is no class name.
+    SkinThemeData* OpenThemeData(const String& classList);
+
     // 1 while images with alpha are premultiplied on load; a theme turns it
     // off with AlphaLevel = 255 in [Documentation] (or [Globals]).
     int premultiply;

@@ -6,13 +6,9 @@
 
 #include "foundation/MappedTextFile.h"
 #include "foundation/ModuleState.h"
-#include "skin/theme/SkinSchema.h"
-
-// The images arrive with the image cache; until then a theme has no images.
-#if __has_include("skin/theme/SkinImage.h")
 #include "skin/theme/SkinImage.h"
-#define ZP_THEME_HAS_SKIN_IMAGE 1
-#endif
+#include "skin/theme/SkinSchema.h"
+#include "skin/window/SkinManager.h"
 
 namespace {
 
@@ -223,13 +219,12 @@ int LoadSkinFromResource(const wchar_t* type, WORD id, const wchar_t* iniName, H
     if (!bytes) return 0;
     void* mapping = MapResourceImage(bytes, SizeofResource(module, resource));
     if (!mapping) return 0;
-    // Here the skin manager takes the mapping over and loads the theme from
-    // it with iniName (SkinManager::LoadSkin). The window skinning that owns
-    // the manager is not part of the program yet: until it is, the mapping is
-    // released and the program runs with the system's look.
-    (void)iniName;
-    UnmapViewOfFile(mapping);
-    return 0;
+    SkinManager* manager = SkinManager::Instance();
+    const int result = manager->LoadSkin(static_cast<HMODULE>(mapping), iniName);
+    // The manager's theme source owns the mapping once it was handed over; a
+    // load that ended before that (a low-colour screen) leaves it here.
+    if (!manager->source || manager->source->givenModule != mapping) UnmapViewOfFile(mapping);
+    return result;
 }
 
 ThemeResources::ThemeResources(SkinManager* owner)
@@ -329,7 +324,6 @@ void ThemeResources::Close() {
 }
 
 SkinImage* ThemeResources::LoadImage(const String& fileName) {
-#ifdef ZP_THEME_HAS_SKIN_IMAGE
     SkinImage* image = nullptr;
     bool loaded = false;
     if (reader) {
@@ -346,10 +340,6 @@ SkinImage* ThemeResources::LoadImage(const String& fileName) {
         return nullptr;
     }
     return image;
-#else
-    (void)fileName;
-    return nullptr;
-#endif
 }
 
 SkinSchema* ThemeResources::CreateSchema() { return new (std::nothrow) SkinSchema(this); }

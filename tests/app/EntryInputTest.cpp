@@ -280,6 +280,24 @@ TEST_F(EntryEditTest, SetupGivesTheBookFontChangeEventsAndNoSizingFrame) {
     EXPECT_EQ(SendMessageW(editor_, EM_GETEVENTMASK, 0, 0), ENM_CHANGE);
     EXPECT_EQ(GetWindowLongPtrW(editor_, GWL_STYLE) & WS_THICKFRAME, 0);
     EXPECT_EQ(SendMessageW(editor_, EM_GETLANGOPTIONS, 0, 0) & IMF_DUALFONT, 0);
+
+    // What is typed takes that format, also after the editor was emptied,
+    // though a dialog gives its controls its own font when it makes them.
+    HWND inDialog = fwtest::CreateChild(host_, L"RichEdit50W", L"", ES_MULTILINE, 10, 300, 300, 60, 1001);
+    SendMessageW(inDialog, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    EntryEdit::Setup(inDialog, 0x15);
+    EntryEdit::Attach(inDialog, kEntryTextFlags);
+    for (int round = 0; round < 2; ++round) {
+        Type(inDialog, L"张三");
+        Select(inDialog, 0, 2);
+        CHARFORMAT2W typed = {};
+        typed.cbSize = sizeof(typed);
+        SendMessageW(inDialog, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&typed));
+        EXPECT_EQ(std::wstring(typed.szFaceName), L"宋体") << round;
+        EXPECT_TRUE(typed.dwEffects & CFE_BOLD) << round;
+        EXPECT_EQ(typed.yHeight, 320) << round;
+        SetWindowTextW(inDialog, L"");
+    }
 }
 
 TEST_F(EntryEditTest, TypingConvertsAndTheCheckBoxBitsToggle) {

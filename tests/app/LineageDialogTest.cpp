@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
@@ -101,6 +102,20 @@ TEST_F(LineageDialogTest, StoresTheMarkedNameInOldBookMode) {
     EXPECT_EQ(std::wstring(expected), rows[0].name);
     EXPECT_EQ(bookId_, rows[0].volume);
     EXPECT_EQ(L"明初由清河迁来。\r\n居张村。", rows[0].description);
+}
+
+TEST_F(LineageDialogTest, TextFieldsTakeTheBooksPunctuation) {
+    SetModes(1, 0);
+    LineageDialog lineage(db_, bookId_);
+    std::vector<std::wstring> typed;
+    Run(lineage, [&](DWORD, HWND dialog) {
+        for (int id : {IDC_LINEAGE_NAME, IDC_LINEAGE_DESCRIPTION, IDC_LINEAGE_SUFFIX}) {
+            TypeChars(GetDlgItem(dialog, id), L"张,村*支");
+            typed.push_back(GetText(dialog, id));
+        }
+    });
+    // Commas become Chinese, characters with no place in the book are refused.
+    EXPECT_EQ(std::vector<std::wstring>(3, L"张，村支"), typed);
 }
 
 TEST_F(LineageDialogTest, LineageLimitedModeNeedsAStartGeneration) {

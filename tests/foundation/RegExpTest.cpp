@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <ostream>
 #include <string>
 
@@ -146,7 +147,7 @@ const SearchCase kSearchCases[] = {
     {L"^(清)*(圣祖)*(康熙)", kQingRun.c_str(), 0, true, 0, 25002, -1, -1},
     {L"[，。、；]*号", kCommaRun.c_str(), 0, true, 2, 10003, -1, -1},
     {L"[，。、；]*[亦一]号", kCommaRun.c_str(), 0, false, -1, -1, -1, -1},
-    {L"(，)*[亦一]号", kCommaRun.c_str(), 0, false, -1, -1, -1, -1},
+    {L"^(，)*[亦一]号", kCommaRun.c_str(), 2, false, -1, -1, -1, -1},
     {L"(，)*号", kCommaRun.c_str(), 1, true, 2, 10003, -1, -1},
     {L"甲.*，号", kCommaRun.c_str(), 0, true, 1, 10003, 2, 10001},
     {L"(a.*b)*c", L"axbaybc", 0, true, 0, 7, 1, 5},
@@ -195,7 +196,13 @@ void CheckSearch(const SearchCase& c) {
 
 TEST_P(RegExpSearch, ReportsMatchAndWildcardSpans) {
     const SearchCase& c = GetParam();
-    ASSERT_TRUE(testsupport::RunOnProgramStack([&c] { CheckSearch(c); }));
+    // A long text on the program's own stack, where one C++ frame per
+    // repetition would overflow it; a thread for every row would cost more
+    // than the table.
+    if (std::wcslen(c.text) > 1000)
+        ASSERT_TRUE(testsupport::RunOnProgramStack([&c] { CheckSearch(c); }));
+    else
+        CheckSearch(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegExpSearch, testing::ValuesIn(kSearchCases));
@@ -283,6 +290,55 @@ TEST(RegExp, AFailedCompileDropsThePreviousProgram) {
     EXPECT_FALSE(re.Search(L"a", 0));
     re.Free();
     EXPECT_FALSE(re.Search(L"a", 0));
+}
+
+TEST(RegExp, SearchesAGivenLengthOfABuffer) {
+    RegExp re(L"b.*d");
+    const wchar_t text[] = L"abcd";
+    EXPECT_TRUE(re.Search(text, 4, 0));
+    EXPECT_EQ(re.matchStart, 1);
+    EXPECT_EQ(re.matchEnd, 4);
+    EXPECT_FALSE(re.Search(text, 4, 4));
+    EXPECT_FALSE(re.Search(text, -1, 0));
+    EXPECT_FALSE(re.Search(nullptr, 0, 0));
+    EXPECT_EQ(re.matchStart, -1);
+}
+
+// What a search learnt stays for a search of the rest of the same text, but
+// not for the units the caller says have changed, nor for another text.
+TEST(RegExp, SearchRestKeepsOnlyWhatStillHolds) {
+    // x.*y fails from every x here, and learns that the rest after its ".*"
+    // fails from every place.
+    wchar_t buffer[] = L"xaxaxaxa";
+    RegExp re(L"x.*y");
+    ASSERT_FALSE(re.Search(buffer, 8, 0));
+
+    // A later place of the same text, unchanged: still nothing.
+    EXPECT_FALSE(re.SearchRest(buffer + 2, 6, 0, 0));
+
+    // The first units changed: what was learnt about them no longer holds.
+    buffer[2] = L'x';
+    buffer[3] = L'y';
+    ASSERT_TRUE(re.SearchRest(buffer + 2, 6, 0, 2));
+    EXPECT_EQ(re.matchStart, 0);
+    EXPECT_EQ(re.matchEnd, 2);
+    EXPECT_EQ(re.wildcardStart, 1);
+    EXPECT_EQ(re.wildcardEnd, 1);
+
+    // Another text (another end) is searched afresh.
+    wchar_t other[] = L"xay";
+    ASSERT_FALSE(re.Search(buffer + 4, 4, 0));
+    EXPECT_TRUE(re.SearchRest(other, 3, 0, 0));
+    EXPECT_EQ(re.matchEnd, 3);
+
+    // With "^" what a search learns depends on its start: from index 0 the
+    // rest after "a*" fails at 1, but from index 1 it matches there.
+    wchar_t anchored[] = L"ab";
+    RegExp bol(L"a*(^b|c)");
+    ASSERT_FALSE(bol.Search(anchored, 2, 0));
+    ASSERT_TRUE(bol.SearchRest(anchored + 1, 1, 0, 0));
+    EXPECT_EQ(bol.matchStart, 0);
+    EXPECT_EQ(bol.matchEnd, 1);
 }
 
 TEST(RegExp, SearchesManyTimesWithOneProgram) {

@@ -81,6 +81,27 @@ std::string Utf8Run(const char* head, const char* unit, int times, const char* t
     return text + tail;
 }
 
+// Two-unit names that all differ; no unit of them begins a keyword, a
+// relative word or a heir suffix.
+std::wstring DistinctName(int i)
+{
+    static const wchar_t units[] = L"德文启绍光宗永嘉泽瑞祥华彬炳志远明昌茂林宽厚润福寿康宁安国邦家秀淑英兰梅";
+    const int count = static_cast<int>(wcslen(units));
+    return std::wstring(1, units[i / count % count]) + units[i % count];
+}
+
+// A text and the record it gives, built from pieces repeated `times` times:
+// piece(i) into the text, record(i) into the expected list or rest.
+struct LongCase {
+    std::wstring text;
+    std::string record;
+};
+
+std::string Narrow(const std::wstring& text)
+{
+    return Utf8(text.c_str());
+}
+
 // ---------------------------------------------------------------- name, father, relation
 
 const TextCase kHeadCases[] = {
@@ -181,7 +202,14 @@ TEST(EntryParserHead, AncestorSuffix)
 
 // ---------------------------------------------------------------- name keywords
 
+// One keyword again and again with the same value, and a keyword after a
+// long run of commas: each once took a search of the whole rest per keyword.
+const std::wstring kSameHaoRun = Run(L"张三，李四长子", L"，号松亭", 500, L"");
+const std::wstring kCommaRunKeywords = Run(L"张三，李四长子，字甲", L"，", 3000, L"号乙");
+
 const TextCase kNameKeywordCases[] = {
+    {kSameHaoRun.c_str(), 0, 0, "name=张三 | father=李四 | kin=1 | hao=松亭"},
+    {kCommaRunKeywords.c_str(), 0, 0, "name=张三 | father=李四 | kin=1 | zi=甲 | hao=乙"},
     {L"张三，李四长子，字子明，号东山", 0, 0, "name=张三 | father=李四 | kin=1 | zi=子明 | hao=东山"},
     {L"张三，李四长子，字子明，字子亮", 0, ParseErrorTwiceZi, nullptr},
     {L"张三，李四长子，字子明，字子明", 0, 0, "name=张三 | father=李四 | kin=1 | zi=子明"},
@@ -388,7 +416,46 @@ const std::wstring kHeirSuffixRun = Run(L"张三，李四长子，立某兼祧",
 const std::string kHeirSuffixRunRecord =
     Utf8Run("name=张三 | father=李四 | kin=1 | heirTiao=/某/ | rest=，立*1*兼祧", "嗣", 10000, "");
 
+// Long lists of heirs, each heir found again in the text and given its
+// marker: one clause naming many heirs (with relative words before them or
+// not), and many clauses naming one each.
+LongCase ManyHeirs(int count, const wchar_t* relative)
+{
+    std::wstring text = L"张三，李四长子，立";
+    std::wstring list = L"/";
+    std::wstring rest = L"，立";
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* separator = i ? L"、" : L"";
+        text += separator + std::wstring(relative) + DistinctName(i);
+        list += DistinctName(i) + L"/";
+        rest += separator + std::wstring(relative) + L"#" + std::to_wstring(i + 1) + L"#";
+    }
+    text += L"为嗣";
+    rest += L"为嗣";
+    return {text, "name=张三 | father=李四 | kin=1 | heirSi=" + Narrow(list) + " | rest=" + Narrow(rest)};
+}
+
+LongCase ManyHeirClauses(int count)
+{
+    std::wstring text = L"张三，李四长子";
+    std::wstring list = L"/";
+    std::wstring rest;
+    for (int i = 0; i < count; ++i) {
+        text += L"，立" + DistinctName(i) + L"为嗣";
+        list += DistinctName(i) + L"/";
+        rest += L"，立#" + std::to_wstring(i + 1) + L"#为嗣";
+    }
+    return {text, "name=张三 | father=李四 | kin=1 | heirSi=" + Narrow(list) + " | rest=" + Narrow(rest)};
+}
+
+const LongCase kManyHeirs = ManyHeirs(600, L"");
+const LongCase kManyBrothersHeirs = ManyHeirs(300, L"胞兄");
+const LongCase kManyHeirClauses = ManyHeirClauses(300);
+
 const TextCase kHeirCases[] = {
+    {kManyHeirs.text.c_str(), 0, 0, kManyHeirs.record.c_str()},
+    {kManyBrothersHeirs.text.c_str(), 0, 0, kManyBrothersHeirs.record.c_str()},
+    {kManyHeirClauses.text.c_str(), 0, 0, kManyHeirClauses.record.c_str()},
     {L"张三，李四长子，立胞兄某甲之子某乙为嗣", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirSi=/某乙/ | rest=，立胞兄某甲之子#1#为嗣"},
     {L"张三，李四长子，立胞兄某甲之子为嗣", 0, ParseErrorNoHeirName, nullptr},
@@ -487,6 +554,48 @@ TEST(EntryParserHeirs, RelativeWords)
     }
 }
 
+uint32_t NextRandom(uint32_t& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+}
+
+String RandomText(uint32_t& seed, const wchar_t* alphabet, int maxLength)
+{
+    const int units = static_cast<int>(wcslen(alphabet));
+    int length = static_cast<int>(NextRandom(seed) % (maxLength + 1));
+    String text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet[NextRandom(seed) % units];
+    return text;
+}
+
+// Relative words are cut out one by one, the leftmost each time; the search
+// for the next one does not start from the front again. Random clauses over
+// the units of the words must give what cutting and searching from the front
+// gives.
+TEST(EntryParserHeirs, RelativeWordsAsCutFromTheFront)
+{
+    const wchar_t alphabet[] = L"胞亲族(从*堂)房内外义长幼二袂出继嗣兄弟兼两祧女赘婿甥子侄本姓裔孙后支下（）甲、";
+    RegExp pattern(RelativeWordsPattern);
+    uint32_t seed = 4242;
+    int cuts = 0;
+    for (int round = 0; round < 20000; ++round) {
+        String clause = RandomText(seed, alphabet, 1 + round % 24);
+        String plain = clause;
+        while (pattern.Search(plain, 0) && pattern.matchEnd > pattern.matchStart) {
+            plain.Delete(pattern.matchStart, pattern.matchEnd - pattern.matchStart);
+            ++cuts;
+        }
+        if (!plain.IsEmpty() && wcschr(L"兄弟侄女", plain[0]))
+            plain.Delete(0, 1);
+        String stripped = clause;
+        EntryParser::StripRelativeWords(stripped);
+        ASSERT_EQ(Utf8(plain), Utf8(stripped)) << Utf8(clause);
+    }
+    EXPECT_GT(cuts, 10000);
+}
+
 TEST(EntryParserHeirs, ReplaceWordBeforeFollowsTheText)
 {
     String text = L"螟蛉子螟蛉子甲螟蛉子";
@@ -501,12 +610,13 @@ TEST(EntryParserHeirs, ReplaceWordBeforeFollowsTheText)
     EXPECT_EQ(Utf8(L"为CS"), Utf8(text));
 }
 
-// The scan before the heir-clause search must never change what the search
-// finds. Random texts over the units that matter are compared with the plain
-// search from every start.
+// SearchHeirClause finds a clause without running the heir-clause pattern
+// over the text; it must find exactly what the pattern finds. Random texts
+// over the units that matter are compared with the plain search from every
+// start.
 TEST(EntryParserHeirs, ClausePrecheckKeepsTheSearchResult)
 {
-    const wchar_t alphabet[] = L"立以抱某甲为嗣兼祧孙曾，祠有。承二(";
+    const wchar_t alphabet[] = L"立以抱某甲为嗣兼祧孙曾，祠有。承二(*)继";
     const int units = static_cast<int>(wcslen(alphabet));
     RegExp plain(HeirClausePattern);
     RegExp checked(HeirClausePattern);
@@ -528,6 +638,8 @@ TEST(EntryParserHeirs, ClausePrecheckKeepsTheSearchResult)
                 ++matches;
                 ASSERT_EQ(plain.matchStart, checked.matchStart) << Utf8(text) << " from " << from;
                 ASSERT_EQ(plain.matchEnd, checked.matchEnd) << Utf8(text) << " from " << from;
+                ASSERT_EQ(plain.wildcardStart, checked.wildcardStart) << Utf8(text) << " from " << from;
+                ASSERT_EQ(plain.wildcardEnd, checked.wildcardEnd) << Utf8(text) << " from " << from;
             }
         }
     }
@@ -538,7 +650,25 @@ TEST(EntryParserHeirs, ClausePrecheckKeepsTheSearchResult)
 
 // ---------------------------------------------------------------- names of siblings
 
+// A son group of 301 names, all different or the last one the first again.
+LongCase ManySons(bool lastIsFirst)
+{
+    std::wstring text = L"张三，李四长子，生子三百零一/";
+    std::wstring list = L"/";
+    for (int i = 0; i < 301; ++i) {
+        std::wstring name = DistinctName(lastIsFirst && i == 300 ? 0 : i);
+        text += name + L"/";
+        list += name + L"/";
+    }
+    return {text, "name=张三 | father=李四 | kin=1 | son1=" + Narrow(list) + " | rest=，<1>"};
+}
+
+const LongCase kManySons = ManySons(false);
+const LongCase kManySonsOneTwice = ManySons(true);
+
 const TextCase kSiblingCases[] = {
+    {kManySons.text.c_str(), 0, 0, kManySons.record.c_str()},
+    {kManySonsOneTwice.text.c_str(), 0, ParseErrorSameChildName, nullptr},
     {L"张三，李四长子，生子二/甲/乙/，生女一/甲/", 0, ParseErrorSameChildName, nullptr},
     {L"张三，李四长子，生子二/殇/殇/", 0, 0, "name=张三 | father=李四 | kin=1 | son1=/殇/殇/ | rest=，<1>"},
     {L"张三，李四长子，生子二/甲/乙/，生子一/甲/", 0, ParseErrorSameChildName, nullptr},

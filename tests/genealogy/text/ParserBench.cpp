@@ -1,11 +1,14 @@
 // Speed of the genealogy-text parser, which the entry editor runs on every
 // keystroke: a typical text and a long one, the throughput over many
-// generated texts, and the worst case of a long text full of 立 and 以 that
-// never reaches a heir suffix.
+// generated texts, the worst case of a long text full of 立 and 以 that
+// never reaches a heir suffix, and the shapes of text that a naive reading
+// makes quadratic (runs of one keyword or comma, long heir lists), at 2,000
+// units and beyond.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "foundation/RegExp.h"
@@ -165,6 +168,159 @@ String WorstText()
     return text.Left(2000);
 }
 
+String Repeat(const wchar_t* unit, int times)
+{
+    String text;
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+
+// Two-unit names that all differ (up to 89 x 89 of them), for lists of many
+// heirs or children; no unit of them begins a keyword.
+String DistinctName(int i)
+{
+    static const wchar_t units[] = L"德文启绍光宗永嘉泽瑞祥华彬炳志远明昌茂林宽厚润福寿康宁安国邦家秀淑英兰梅"
+                                   L"玉珍凤桂芳春夏秋冬松竹菊金银铜铁山川河海云雨风雷星月晴霞虹峰岭江湖溪泉岩柏"
+                                   L"桐杨柳桃杏梨荷莲葵蕙芝芸荣耀辉煌";
+    const int count = static_cast<int>(wcslen(units));
+    return String(units[i / count % count], 1) + String(units[i % count], 1);
+}
+
+// Each shape builds a text of about `units` units.
+String KeywordsThenCommas(int units)
+{
+    return String(L"张三，李四长子，字甲号乙行丙讳丁名戊") + Repeat(L"，", units - 21) + L"号乙";
+}
+
+String HeirNameList(int units)
+{
+    return String(L"张三，李四长子，立") + Repeat(L"某、", (units - 14) / 2) + L"某为嗣";
+}
+
+String DistinctHeirNames(int units)
+{
+    String text = L"张三，李四长子，立";
+    for (int i = 0; text.GetLength() < units - 5; ++i)
+        text += DistinctName(i) + L"、";
+    return text + L"某某为嗣";
+}
+
+String KeywordRun(int units)
+{
+    return String(L"张三，李四长子，") + Repeat(L"字", units - 8);
+}
+
+String RepeatedKeywordValues(int units)
+{
+    return String(L"张三，李四长子") + Repeat(L"，号松亭", (units - 7) / 4);
+}
+
+String CommaRun(int units)
+{
+    return String(L"张三，李四长子") + Repeat(L"，", units - 9) + L"字甲";
+}
+
+String HeirSuffixRun(int units)
+{
+    return String(L"张三，李四长子，立某兼祧") + Repeat(L"嗣", units - 12);
+}
+
+String ManyHeirClauses(int units)
+{
+    String text = L"张三，李四长子";
+    for (int i = 0; text.GetLength() < units - 7; ++i)
+        text += String(L"，立") + DistinctName(i) + L"为嗣";
+    return text;
+}
+
+String LongChildList(int units)
+{
+    const int count = (units - 16) / 3;
+    wchar_t number[16];
+    // The count in Chinese digits, position by position (一二三 for 123).
+    const wchar_t digits[] = L"○一二三四五六七八九";
+    int n = 0;
+    wchar_t reversed[16];
+    for (int v = count; v > 0; v /= 10)
+        reversed[n++] = digits[v % 10];
+    for (int i = 0; i < n; ++i)
+        number[i] = reversed[n - 1 - i];
+    number[n] = 0;
+    String text = String(L"张三，李四长子，生子") + number + L"/";
+    for (int i = 0; i < count; ++i)
+        text += DistinctName(i) + L"/";
+    return text;
+}
+
+String SeeTableRun(int units)
+{
+    return String(L"张三，李四长子，") + Repeat(L"详某", (units - 8) / 2);
+}
+
+struct Shape {
+    const char* name;
+    String (*make)(int units);
+};
+
+const Shape kShapes[] = {
+    {"keywords, then a run of commas, then a keyword", KeywordsThenCommas},
+    {"heir clause naming 某 again and again", HeirNameList},
+    {"heir clause naming many different heirs", DistinctHeirNames},
+    {"a run of one keyword (字字字...)", KeywordRun},
+    {"one keyword with the same value again and again", RepeatedKeywordValues},
+    {"a run of commas before a keyword", CommaRun},
+    {"heir suffix with a run of 嗣", HeirSuffixRun},
+    {"many heir clauses", ManyHeirClauses},
+    {"a child list of many sons", LongChildList},
+    {"a run of 详 without its 下", SeeTableRun},
+};
+
+double ParseSeconds(const String& source, int repeats, bool* parsed, int* code);
+
+// The best of several rounds, each long enough for the clock.
+double BestParseSeconds(const String& text)
+{
+    bool parsed = false;
+    int code = 0;
+    double first = ParseSeconds(text, 1, &parsed, &code);
+    int repeats = first > 0.02 ? 1 : static_cast<int>(0.02 / (first > 1e-6 ? first : 1e-6)) + 1;
+    double best = first;
+    for (int round = 0; round < 3; ++round) {
+        double each = ParseSeconds(text, repeats, &parsed, &code);
+        if (each < best)
+            best = each;
+    }
+    return best;
+}
+
+void ReportShapes()
+{
+    std::printf("shapes (goal: < 5 ms at 2,000 units, time growing no faster than n log n, about 2.2x "
+                "per doubling):\n");
+    for (const Shape& shape : kShapes) {
+        std::printf("  %s:", shape.name);
+        double previous = 0;
+        for (int units : {2000, 4000, 8000, 16000}) {
+            String text = shape.make(units);
+            bool parsed = false;
+            int code = 0;
+            if (ParseSeconds(text, 1, &parsed, &code) > 1.0) {
+                std::printf(" %d: over 1 s, stopped\n", text.GetLength());
+                break;
+            }
+            double each = BestParseSeconds(text);
+            std::printf(" %d: %.3f ms", text.GetLength(), each * 1000.0);
+            if (previous > 0)
+                std::printf(" (x%.1f)", each / previous);
+            if (units == 2000)
+                std::printf(" [%s]", parsed ? "parsed" : ("error " + std::to_string(code)).c_str());
+            std::printf(units == 16000 ? "\n" : ";");
+            previous = each;
+        }
+    }
+}
+
 double ParseSeconds(const String& source, int repeats, bool* parsed, int* code)
 {
     double start = testsupport::NowSeconds();
@@ -250,5 +406,7 @@ int RunParserBench()
                     part.GetLength(), part.CountChar(L'立') + part.CountChar(L'以'),
                     (testsupport::NowSeconds() - start) * 1000.0, found ? " (found a clause!)" : "");
     }
+
+    ReportShapes();
     return 0;
 }

@@ -1,18 +1,20 @@
 // The program's own theme, LightBlue, as the theme engine reads it out of the
 // program (resource SKIN 217 of zupu.exe): every line of its INI is kept,
-// every enumeration value is known, every image loads and fits the part that
-// draws it, and every part the skin engine draws has a frame for each state it
-// draws (the parts are listed in resources/theme/drawn-parts.txt, which the
-// build's own check reads too).
+// every enumeration value is known, every image loads (its transparency seen)
+// and fits the part that draws it, and every part the skin engine draws has a
+// frame for each state it draws (the parts are listed in
+// resources/theme/drawn-parts.txt, which the build's own check reads too).
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/String.h"
+#include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeImageLoaders.h"
 #include "skin/theme/ThemeResources.h"
@@ -177,17 +179,18 @@ protected:
         return value && value->type == ThemeValueEnum ? value->number : fallback;
     }
 
-    // The size of a theme image through the engine's loader; false when it
-    // does not load.
-    static bool ImageSize(const wchar_t* fileName, SIZE& size) {
+    // A theme image as the engine loads it (premultiplied, with its alpha
+    // found by the engine's scan), or null.
+    static std::unique_ptr<SkinImage> LoadImage(const wchar_t* fileName) {
+        return std::unique_ptr<SkinImage>(source->LoadImage(String(fileName)));
+    }
+
+    // Whether the decoded image has a fourth channel.
+    static bool DecodedWithAlpha(const wchar_t* fileName) {
         int hasAlpha = 0;
         HBITMAP bitmap = LoadThemeBitmapResource(module, ResourceName(fileName).c_str(), &hasAlpha);
-        if (!bitmap) return false;
-        BITMAP info = {};
-        GetObjectW(bitmap, sizeof(info), &info);
-        DeleteObject(bitmap);
-        size = {info.bmWidth, info.bmHeight};
-        return true;
+        if (bitmap) DeleteObject(bitmap);
+        return hasAlpha != 0;
     }
 
     // Every stored value, with its key.
@@ -259,8 +262,13 @@ TEST_F(LightBlueTheme, EveryImageLoadsAndFitsItsPart) {
         if (!background && !glyph && key.property != kStockImageFile) return;
         ASSERT_EQ(ThemeValueString, value.type) << Describe(key);
         ++images;
-        SIZE size = {};
-        ASSERT_TRUE(ImageSize(value.text, size)) << Utf8(value.text) << " does not load";
+        const std::unique_ptr<SkinImage> image = LoadImage(value.text);
+        ASSERT_TRUE(image && image->GetWidth() > 0) << Utf8(value.text) << " does not load";
+        // The build writes an image with four channels only when it has
+        // transparent pixels; the engine must see them, else it draws them opaque.
+        EXPECT_EQ(DecodedWithAlpha(value.text), image->HasAlpha())
+            << Utf8(value.text) << ": the engine's alpha scan misses its transparency";
+        const SIZE size = image->GetSize();
         if (key.property == kStockImageFile) return;
 
         const int count = std::max(1, FindInt(key.classId, key.part, key.state, kImageCount, 1));
@@ -312,16 +320,14 @@ TEST_F(LightBlueTheme, EveryDrawnPartHasWhatItIsDrawnFrom) {
         } else if (need == L"stock") {
             const ThemeValue* stock = Find(classId, part, 0, kStockImageFile);
             ASSERT_TRUE(stock && stock->type == ThemeValueString) << where;
-            SIZE size = {};
-            EXPECT_TRUE(ImageSize(stock->text, size)) << where;
+            EXPECT_NE(nullptr, LoadImage(stock->text)) << where;
         } else {
             // A number: the states drawn; each picks its own frame of the part's image.
             const int states = std::stoi(need8);
             for (int state = 1; state <= states; ++state) {
                 const ThemeValue* file = Find(classId, part, state, kImageFile);
                 ASSERT_TRUE(file && file->type == ThemeValueString) << where << " state " << state;
-                SIZE size = {};
-                ASSERT_TRUE(ImageSize(file->text, size)) << where;
+                ASSERT_NE(nullptr, LoadImage(file->text)) << where;
                 EXPECT_GE(FindInt(classId, part, state, kImageCount, 1), state)
                     << where << ": no frame for state " << state;
             }

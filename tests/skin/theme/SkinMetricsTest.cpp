@@ -250,14 +250,8 @@ TEST(SkinMetrics, FiveHundredThemeLoadsLeaveNoGdiObjectBehind) {
     if (baseline < 0) GTEST_SKIP() << "the PEB's GDI handle table cannot be read here";
     const std::vector<BYTE> image = themetest::FixtureModule();
     for (int load = 0; load < 500; ++load) {
-        void* base = MapResourceImage(image.data(), static_cast<DWORD>(image.size()));
-        ASSERT_NE(base, nullptr);
-        ThemeResources* source = new ThemeResources(nullptr);
-        source->givenModule = static_cast<HMODULE>(base);
-        ASSERT_EQ(source->Open(nullptr, L"LightBlue.ini"), 1);
-        SkinSchema* schema = source->CreateSchema();
-        source->Release();
-        ASSERT_EQ(schema->Load(), 0);
+        SkinSchema* schema = themetest::LoadModuleTheme(image);
+        ASSERT_NE(schema, nullptr);
         schema->metrics->Refresh();
         schema->metrics->Refresh();
         // The tab skin's brush, which the metrics delete with the rest.

@@ -349,15 +349,9 @@ TEST(SkinSchema, AlphaLevel255InDocumentationOrGlobalsTurnsPremultiplicationOff)
 }
 
 TEST(SkinSchema, TheFixtureModuleLoadsThroughItsMapping) {
-    const std::vector<BYTE> image = themetest::FixtureModule();
-    void* base = MapResourceImage(image.data(), static_cast<DWORD>(image.size()));
-    ASSERT_NE(base, nullptr);
-    ThemeResources* source = new ThemeResources(nullptr);
-    source->givenModule = static_cast<HMODULE>(base);
-    ASSERT_EQ(source->Open(nullptr, L"LightBlue.ini"), 1);
-    SkinSchema* schema = source->CreateSchema();
-    source->Release();
-    ASSERT_EQ(schema->Load(), 0);
+    void* base = nullptr;
+    SkinSchema* schema = themetest::LoadModuleTheme(themetest::FixtureModule(), &base);
+    ASSERT_NE(schema, nullptr);
     EXPECT_EQ(Stored(*schema, kGlobals, 0, 0, TMT_IMAGEFILE), "BLUE\\GLOBALS.PNG");
     EXPECT_EQ(Stored(*schema, kDocumentation, 0, 0, TMT_DISPLAYNAME), "浅蓝");
     EXPECT_EQ(Stored(*schema, kSysMetrics, 0, 0, TMT_BTNFACE), "236 244 252");

@@ -9,8 +9,10 @@
 
 #include "foundation/String.h"
 #include "foundation/TempFolder.h"
+#include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeResources.h"
+#include "skin/window/SkinManager.h"
 #include "skin/theme/ThemeTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -203,6 +205,33 @@ TEST(ThemeResources, ReadLineSplitsAtCarriageReturnsAndDropsTheUnendedTail) {
     }
 }
 
+TEST(ThemeResources, LoadImageReadsModuleResourcesAndFolderFiles) {
+    MappedFixture fixture;
+    ASSERT_EQ(fixture.source->Open(nullptr, L"LightBlue.ini"), 1);
+    SkinImage* caption = fixture.source->LoadImage(L"BLUE\\FRAMECAPTION.PNG");
+    ASSERT_NE(caption, nullptr) << "resource BLUE_FRAMECAPTION_PNG";
+    EXPECT_EQ(caption->GetWidth(), 12);
+    EXPECT_EQ(caption->GetHeight(), 4);
+    delete caption;
+    EXPECT_EQ(fixture.source->LoadImage(L"BLUE\\MISSING.PNG"), nullptr);
+
+    TempFolder folder;
+    folder.Write(L"LightBlue.ini", themetest::Utf16File(L"[Globals]\r\n"));
+    folder.Write(L"A.bmp", themetest::BitmapFile(3, 2, RGB(1, 2, 3)));
+    folder.Write(L"Broken.bmp", "BM but no bitmap");
+    CreateDirectoryW((folder / L"Dir.bmp").c_str(), nullptr);
+    ThemeResources* source = new ThemeResources(nullptr);
+    ASSERT_EQ(source->Open(folder.Path().c_str(), L"LightBlue.ini"), 1);
+    SkinImage* image = source->LoadImage(L"A.BMP");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 3);
+    EXPECT_EQ(image->GetHeight(), 2);
+    delete image;
+    for (const wchar_t* name : {L"MISSING.BMP", L"DIR.BMP", L"BROKEN.BMP"})
+        EXPECT_EQ(source->LoadImage(name), nullptr) << Utf8(name);
+    source->Release();
+}
+
 TEST(ThemeResources, CreateSchemaHoldsAReferenceToTheSource) {
     ThemeResources* source = new ThemeResources(nullptr);
     SkinSchema* schema = source->CreateSchema();
@@ -214,14 +243,26 @@ TEST(ThemeResources, CreateSchemaHoldsAReferenceToTheSource) {
     source->Release();
 }
 
-TEST(LoadSkinFromResource, LeavesTheProgramUnskinnedAndNothingMapped) {
+TEST(LoadSkinFromResource, LeavesNothingMappedWhenTheThemeDoesNotLoad) {
     const bool preferredFree = themetest::AddressIsFree(kPreferredBase);
-    // 217 is the fixture module, 218 a text that is no module, 219 missing.
-    for (WORD id : {217, 218, 219}) {
+    // 218 is a text that is no module, 219 missing.
+    for (WORD id : {218, 219}) {
         EXPECT_EQ(LoadSkinFromResource(L"SKIN", id, L"LightBlue.ini", nullptr), 0) << id;
         if (preferredFree) { EXPECT_TRUE(themetest::AddressIsFree(kPreferredBase)) << id; }
     }
     EXPECT_EQ(LoadSkinFromResource(L"NOSUCHTYPE", 217, L"LightBlue.ini", GetModuleHandleW(nullptr)), 0);
+    SkinManager::DeleteSkinManager();
+}
+
+TEST(LoadSkinFromResource, TheSkinManagerHoldsTheMappingUntilItIsDeleted) {
+    const bool preferredFree = themetest::AddressIsFree(kPreferredBase);
+    // 217 is the fixture module.
+    EXPECT_EQ(LoadSkinFromResource(L"SKIN", 217, L"LightBlue.ini", nullptr), 1);
+    ASSERT_NE(SkinManager::Current(), nullptr);
+    EXPECT_TRUE(SkinManager::Current()->IsEnabled());
+    if (preferredFree) { EXPECT_FALSE(themetest::AddressIsFree(kPreferredBase)); }
+    SkinManager::DeleteSkinManager();
+    if (preferredFree) { EXPECT_TRUE(themetest::AddressIsFree(kPreferredBase)); }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ namespace themetest {
 std::vector<BYTE> ResourceBytes(const wchar_t* type, WORD id);
 // The fixture theme module (SKIN 217 of the test program).
 std::vector<BYTE> FixtureModule();
+// A module's theme loaded as the skin manager loads the embedded one: the
+// image mapped, opened with the INI name and parsed. Null when a step fails;
+// releasing the schema releases the mapping, whose address goes to base.
+SkinSchema* LoadModuleTheme(const std::vector<BYTE>& image, void** base = nullptr,
+                            const wchar_t* iniName = L"LightBlue.ini");
 // Text as a theme file holds it: FF FE and UTF-16LE.
 std::string Utf16File(const std::wstring& text);
 // True when no memory is reserved at address.
@@ -28,10 +33,20 @@ bool AddressIsFree(const void* address);
 // read or does not follow objects being made and deleted.
 int CountGdiObjects();
 
-// A theme read from INI text as a folder theme; text lines end with \r\n.
+// A 24-bit bitmap file of one colour in a folder theme.
+struct FolderImage {
+    std::wstring name;
+    int width, height;
+    COLORREF color;
+};
+// The bytes of such a file.
+std::string BitmapFile(int width, int height, COLORREF color);
+
+// A theme read from INI text as a folder theme, with its image files; text
+// lines end with \r\n.
 class TextTheme {
 public:
-    explicit TextTheme(const std::wstring& ini);
+    explicit TextTheme(const std::wstring& ini, const std::vector<FolderImage>& images = {});
     ~TextTheme();
     TextTheme(const TextTheme&) = delete;
     TextTheme& operator=(const TextTheme&) = delete;

@@ -1,0 +1,71 @@
+#pragma once
+// The entry window of the simple-entry builds: persons are appended one
+// after another, each checked while typed and parsed when added, without a
+// family tree; a person may be entered as a broken-lineage text (断代谱文)
+// that names the predecessor it attaches to. A list shows the records
+// entered, a preview the selected one's text, and a record can be edited in
+// place.
+
+#include <windows.h>
+
+#include "foundation/ByteBuffer.h"
+#include "foundation/String.h"
+#include "ui/framework/Dialog.h"
+#include "ui/framework/Gdi.h"
+
+class SimpleEntryDialog : public Dialog {
+public:
+    SimpleEntryDialog();
+    ~SimpleEntryDialog() override;
+
+    BOOL OnInitDialog() override;
+    // 添加
+    void OnOK() override;
+    // 关闭: asks first when anything typed or chosen would be lost.
+    void OnCancel() override;
+
+    // Adds a lineage to the combo box and selects it (also called by the
+    // edit-text dialog after it added one).
+    void AddLineageToCombo(int id, const wchar_t* text);
+
+    ZP_DECLARE_MESSAGE_MAP()
+
+protected:
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT controlType);
+    void OnDrawItem(WPARAM id, LPARAM drawItem);
+    void OnLineageSelected();
+    void OnListSelChanged();
+    void OnTextChanged();
+    void OnAddBrokenText();
+    void EditSelected();
+    void OnShowAll();
+    void OnFind();
+    void OnSetPhoto();
+    void OnAddLineage();
+    void OnToggleDigitsToChinese();
+    void OnToggleNoSpaces();
+    // WM_APP + 1 from the find dialog: the next list item after wParam whose
+    // text begins with the text in lParam, selected; -1 when none.
+    LRESULT OnFindNext(WPARAM start, LPARAM text);
+    void OnDestroy();
+
+private:
+    // Checks and stores the text as a new record; on success the fields are
+    // emptied for the next person. predecessor set: a broken-lineage text.
+    void AddRecord(int predecessorGeneration, const String& predecessor, int ownGeneration);
+    // In old-book mode every person belongs to a lineage.
+    bool HasLineage() const;
+    void AddListItem(int id, const wchar_t* text, bool atTop);
+    bool HasUnsavedInput() const;
+    HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
+
+    GdiObject font;
+    GdiObject brush;
+    // The photos of the person being entered, in their stored form.
+    ByteBuffer photo1;
+    ByteBuffer photo2;
+    // The items at the top of the list that were entered before the dialog
+    // opened; they are drawn grey.
+    int previousCount;
+    int selectedLineage;  // 原系表 编号, -1 for none
+};

@@ -1,0 +1,167 @@
+#include "SkinTestSupport.h"
+
+#include <cstdio>
+#include <set>
+
+#include "skin/theme/ThemeResources.h"
+#include "skin/window/ApiHookManager.h"
+#include "skin/window/HookedApi.h"
+#include "skin/window/ModuleEnumerator.h"
+#include "skin/window/SkinClassRegistry.h"
+#include "skin/window/SkinManager.h"
+#include "ui/framework/WindowBase.h"
+
+namespace skintest {
+
+// ---------------------------------------------------------------- fixture
+
+void SkinnedTest::SetUp() {
+    ASSERT_EQ(SkinManager::Current(), nullptr) << "a manager was left over by an earlier test";
+    manager = SkinManager::Instance();
+    ASSERT_NE(manager, nullptr);
+}
+
+void SkinnedTest::TearDown() {
+    SkinManager::DeleteSkinManager();
+    manager = nullptr;
+    EXPECT_EQ(SkinManager::Current(), nullptr);
+}
+
+bool SkinnedTest::LoadTheme() {
+    return LoadSkinFromResource(L"SKIN", 217, L"LightBlue.ini", nullptr) != 0;
+}
+
+// ---------------------------------------------------------------- probe skin
+
+int ProbeSkin::alive = 0;
+
+ProbeSkin::ProbeSkin() { ++alive; }
+ProbeSkin::~ProbeSkin() { --alive; }
+
+LRESULT ProbeSkin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ++calls[message];
+    EnterCriticalSection(&lock);
+    lastKind = top ? top->kind : -1;
+    lastExtra = top ? top->extra : 0;
+    LeaveCriticalSection(&lock);
+    const MSG* current = ::GetCurrentMessage();
+    if (current->message != message || current->hwnd != GetHwnd()) currentMessageMatched = false;
+    LRESULT result = 0;
+    if (handler && handler(*this, message, wParam, lParam, result)) return result;
+    return SkinObject::WindowProc(message, wParam, lParam);
+}
+
+void ProbeSkin::OnSkinChanged(BOOL wasEnabled, BOOL isEnabled) {
+    skinChanges.emplace_back(wasEnabled, isEnabled);
+    if (onSkinChanged) onSkinChanged();
+    SkinObject::OnSkinChanged(wasEnabled, isEnabled);
+}
+
+void ProbeSkin::OnHookDetached(BOOL restore) {
+    detaches.push_back(restore);
+    SkinObject::OnHookDetached(restore);
+}
+
+BOOL ProbeSkin::GetScrollTrackPos(int bar, int* position) {
+    if (bar != trackedBar) return FALSE;
+    *position = trackPosition;
+    return TRUE;
+}
+
+int ProbeSkin::Calls(UINT message) const {
+    auto found = calls.find(message);
+    return found == calls.end() ? 0 : found->second;
+}
+
+SkinObject* NewProbeSkin() { return new ProbeSkin; }
+
+void UseProbeSkinFor(const wchar_t* className) {
+    SkinManager* manager = SkinManager::Current();
+    ASSERT_NE(manager, nullptr);
+    manager->GetRegistry()->Add(className, new SkinClassFactory(&NewProbeSkin));
+}
+
+ProbeSkin* ProbeOf(HWND window) {
+    SkinManager* manager = SkinManager::Current();
+    SkinObject* object = manager ? manager->FindSkinObject(window) : nullptr;
+    return dynamic_cast<ProbeSkin*>(object);
+}
+
+// ---------------------------------------------------------------- plain windows
+
+const wchar_t kPlainClass[] = L"ZpSkinTestPlain";
+
+namespace {
+
+std::map<HWND, PlainHandler>& Handlers() {
+    static std::map<HWND, PlainHandler> handlers;
+    return handlers;
+}
+
+PlainHandler g_pendingHandler;
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto found = Handlers().find(window);
+    if (found == Handlers().end() && g_pendingHandler) {
+        found = Handlers().emplace(window, std::move(g_pendingHandler)).first;
+        g_pendingHandler = nullptr;
+    }
+    if (found != Handlers().end() && found->second) {
+        PlainHandler handler = found->second;   // may erase itself
+        LRESULT result = 0;
+        if (handler(window, message, wParam, lParam, result)) return result;
+    }
+    if (message == WM_NCDESTROY) Handlers().erase(window);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CreatePlainWindow(DWORD style, HWND parent, PlainHandler handler) {
+    static const bool registered = [] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &PlainProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = kPlainClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    if (!registered) return nullptr;
+    g_pendingHandler = std::move(handler);
+    HWND window = CreateWindowExW(0, kPlainClass, L"plain", style, 10, 10, 200, 150, parent,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    g_pendingHandler = nullptr;
+    return window;
+}
+
+// ---------------------------------------------------------------- import slots
+
+std::string ModuleName(HMODULE module) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, MAX_PATH);
+    const char* slash = strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
+std::vector<std::string> SlotsHoldingReplacements() {
+    std::set<FARPROC> replacements;
+    for (int id = 0; id < HookCount; ++id) replacements.insert(HookedApiReplacement(id));
+    std::vector<std::string> found;
+    ModuleEnumerator modules(GetCurrentProcessId());
+    for (HMODULE module = modules.First(); module; module = modules.Next()) {
+        ForEachImportSlot(module, nullptr, [&](const char* dll, FARPROC* slot) {
+            if (replacements.count(*slot)) {
+                char text[400];
+                snprintf(text, sizeof(text), "%s: %s!%p", ModuleName(module).c_str(), dll,
+                         reinterpret_cast<void*>(*slot));
+                found.push_back(text);
+            }
+            return true;
+        });
+    }
+    return found;
+}
+
+}  // namespace skintest
