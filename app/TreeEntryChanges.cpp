@@ -9,10 +9,12 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/EditTextDialog.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
+#include "store/DbStatement.h"
 #include "store/Statements.h"
 #include "ui/framework/MessageBox.h"
 
@@ -32,6 +34,111 @@ bool AskGenerationChange(int generation) {
 void TreeEntryDialog::ReportWriteFailure(bool began, const wchar_t* message) {
     g_appState.database.Rollback(began);
     AppMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---- Editing
+
+void TreeEntryDialog::OnEditButton() {
+    EditSelected();
+}
+
+void TreeEntryDialog::LineageAdded(void* owner, int id, int startGeneration, const wchar_t* name) {
+    static_cast<TreeEntryDialog*>(owner)->AddLineageToCombo(id, startGeneration, name);
+}
+
+void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
+    // A double-click edits; it neither expands nor collapses, not even a header.
+    if (result != nullptr) *result = 1;
+    HWND tree = tree_.GetHwnd();
+    HTREEITEM item = TreeView_GetSelection(tree);
+    TreeNodeData* data = Data(item);
+    if (data == nullptr) return;
+    DbConnection& db = g_appState.database;
+    const wchar_t* volume = g_appState.volumeName;
+
+    EditTextDialog edit;
+    {
+        DbStatement row(db);
+        // A lineage header has no record.
+        if (!row.Prepare(DataFileSql::E3(volume, data->id)) || row.IsEof()) return;
+        auto text = [&row](int index) {
+            const wchar_t* value = row.GetText(index);
+            return value ? String(value) : String();
+        };
+        edit.puwen = text(0);
+        edit.notes = text(1);
+        row.GetBlob(2, edit.photo1);
+        row.GetBlob(3, edit.photo2);
+        edit.branchHouse = text(4);
+        edit.branchLine = text(5);
+        edit.sideTitle = text(6);
+        edit.lineage = row.GetInt(7, 0);
+    }
+    const int oldLineage = edit.lineage;
+    const bool limited = g_appState.lineageLimited != 0;
+    const bool topLevel = Next(item, TVGN_PARENT) == nullptr;
+    const UINT templateId = !g_appState.laopu ? IDD_EDIT_TEXT
+                            : !limited        ? IDD_EDIT_TEXT_LAOPU
+                            : topLevel        ? IDD_EDIT_TEXT_LIMITED_TOP
+                                              : IDD_EDIT_TEXT_LIMITED;
+    edit.owner = this;
+    edit.lineageAdded = &TreeEntryDialog::LineageAdded;
+    if (edit.DoModal(templateId, templateId) != IDOK) return;
+
+    // A top-level person of a lineage-limited volume that changes lineage
+    // starts at the new lineage's first generation, with all descendants.
+    const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP;
+    const bool lineageChanged = edit.lineage != oldLineage;
+    int start = data->generation;
+    if (relined) {
+        start = db.QueryInt(DataFileSql::A2(static_cast<unsigned>(edit.lineage)));
+        if (lineageChanged && data->generation != start && !AskGenerationChange(start)) return;
+    }
+
+    const bool began = db.Begin();
+    sqlite3_stmt* update =
+        !began    ? nullptr
+        : relined ? db.PrepareRaw(DataFileSql::E2(volume, data->id, edit.lineage, static_cast<unsigned>(start)))
+                  : db.PrepareRaw(DataFileSql::E1(volume, data->id, edit.lineage));
+    const bool bound = update != nullptr && DbConnection::BindText(update, 1, edit.puwen) &&
+                       DbConnection::BindText(update, 2, edit.notes) &&
+                       DbConnection::BindBuffer(update, 3, edit.photo1) &&
+                       DbConnection::BindBuffer(update, 4, edit.photo2) &&
+                       DbConnection::BindText(update, 5, edit.branchHouse) &&
+                       DbConnection::BindText(update, 6, edit.branchLine) &&
+                       DbConnection::BindText(update, 7, edit.sideTitle);
+    if (!bound) sqlite3_finalize(update);
+    const bool written = bound && DbConnection::StepAndFinalize(update) &&
+                         (!relined || !lineageChanged || RelineDescendants(item, edit.lineage, start, kWrite)) &&
+                         db.Commit(began);
+    if (!written) {
+        ReportWriteFailure(began, L"修改失败！");
+        return;
+    }
+
+    tree_.SetItem(item, TVIF_TEXT, FormatTreeItemLabel(DisplayName(edit.puwen), data->generation), 0, 0, 0, 0, 0);
+    if (lineageChanged) {
+        data->lineage = edit.lineage;
+        if (relined) {
+            ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+            if (data->generation != start) {
+                data->generation = start;
+                Relabel(item, start);
+            }
+            PruneLineageNode(item);
+            HTREEITEM blockEnd = LineageBlockEnd(edit.lineage);
+            if (blockEnd == nullptr) blockEnd = InsertLineageNode(edit.lineage);
+            HTREEITEM moved = tree_.MoveItem(item, TVI_ROOT, blockEnd);
+            if (moved != nullptr) {
+                item = moved;
+                RelineDescendants(item, edit.lineage, start, kApply);
+            }
+            ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+            ::InvalidateRect(tree, nullptr, TRUE);
+            ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        }
+    }
+    ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, edit.puwen);
 }
 
 // ---- Generations and lineages of a subtree

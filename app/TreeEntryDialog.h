@@ -88,6 +88,8 @@ protected:
     // The tree's double-click (whose default expanding it suppresses) and the
     // edit button.
     void EditSelected(NMHDR* header = nullptr, LRESULT* result = nullptr);
+    // The edit-text dialog tells about a lineage it added.
+    static void LineageAdded(void* owner, int id, int startGeneration, const wchar_t* name);
     void OnChangeGeneration();
     void OnDelete();
     void OnMoveUp();
