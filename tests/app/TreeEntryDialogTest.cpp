@@ -362,6 +362,27 @@ TEST_F(TreeDialogTest, ButtonsFollowTheSelection) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(cases[i].enabled, seen[i]) << Utf8(cases[i].item);
 }
 
+TEST_F(TreeDialogTest, ExpandAllTogglesTheSelectedSubtree) {
+    AddFamily();
+    auto expanded = [](HWND tree) {
+        std::wstring names;
+        for (const TreeItem& item : TreeItems(tree)) {
+            if (item.state & TVIS_EXPANDED) names += item.text.substr(0, 3) + L" ";
+        }
+        return names;
+    };
+    std::vector<std::wstring> seen;
+    Run([&](HWND window, DWORD) {
+        seen.push_back(expanded(Tree(window)));
+        Select(window, L"张始祖");
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_EXPAND_ALL));
+        seen.push_back(expanded(Tree(window)));
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_EXPAND_ALL));
+        seen.push_back(expanded(Tree(window)));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖 李始祖 ", L"李始祖 ", L"张始祖 张长房 李始祖 "}), seen);
+}
+
 TEST_F(TreeDialogTest, FindSearchesLabelsAfterTheStartAndSkipsHeaders) {
     UseMode(kLimited);
     const int east = AddLineage(1, L"东房");
