@@ -80,6 +80,8 @@ SkinSchema::SkinSchema(ThemeResources* resources)
 
 SkinSchema::~SkinSchema() {
     ClearProperties();
+    ClearRegionCache();
+    ReleaseFrameBuffer();
     for (auto* node = themeData.GetStartPosition(); node; node = themeData.GetNextNode(node)) delete node->value;
     themeData.RemoveAll();
     delete metrics;

@@ -82,6 +82,10 @@ void SkinThemeData::GetPosition(int part, int state, int property, int x, int y,
     out = value ? value->position : POINT{x, y};
 }
 
+int SkinThemeData::DrawBackground(HDC dc, int part, int state, const RECT* rect) {
+    return schema ? schema->DrawThemeBackground(dc, this, part, state, rect) : 0;
+}
+
 int SkinThemeData::DrawText(HDC dc, int part, int state, const String& text, UINT flags, const RECT& rect) {
     SetBkMode(dc, TRANSPARENT);
     RECT margins;

@@ -7,6 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "foundation/TempFolder.h"
+#include "skin/window/SkinFrameState.h"
+
+class SkinSchema;
+class SkinThemeData;
+class ThemeResources;
+
 namespace drawtest {
 
 // 0xAARRGGBB as a pixel function gives it; memory order B, G, R, A.
@@ -45,5 +52,83 @@ HBITMAP MakeBitmap(int width, int height, const std::function<Argb(int x, int y)
                    bool topDown = true);
 
 std::string Hex(DWORD value);
+
+// Colour-coded frames: the zone of a pixel (0 top-left .. 8 bottom-right of
+// the nine-grid) is in its red and green, its position in its blue, so that
+// every pixel of a zone differs from its neighbours.
+struct ZoneImage {
+    int width, frameHeight, frames;
+    RECT margins;  // left, top, right, bottom
+
+    int Zone(int x, int y) const {
+        y %= frameHeight;
+        const int zx = x < margins.left ? 0 : x >= width - margins.right ? 2 : 1;
+        const int zy = y < margins.top ? 0 : y >= frameHeight - margins.bottom ? 2 : 1;
+        return zy * 3 + zx;
+    }
+    Argb Pixel(int x, int y) const {
+        const int z = Zone(x, y);
+        const int frame = y / frameHeight;
+        return MakeArgb(255, static_cast<BYTE>(10 + 25 * z), static_cast<BYTE>(250 - 25 * z - 3 * frame),
+                        static_cast<BYTE>(x * 16 + (y % frameHeight) * 3));
+    }
+    COLORREF Colour(int x, int y) const { return ToColorRef(Pixel(x, y)); }
+    static int ZoneOf(COLORREF c) {
+        const int r = GetRValue(c);
+        return (r - 10) % 25 == 0 && r >= 10 && r <= 210 ? (r - 10) / 25 : -1;
+    }
+    // The frame a pixel came from, by its green.
+    static int FrameOf(COLORREF c) {
+        const int z = ZoneOf(c);
+        return z < 0 ? -1 : (250 - 25 * z - GetGValue(c)) / 3;
+    }
+    HBITMAP Bitmap() const {
+        return MakeBitmap(width, frameHeight * frames, [this](int x, int y) { return Pixel(x, y); });
+    }
+};
+
+
+// A folder theme of INI text and PNG images drawn by pixel functions.
+class FixtureTheme {
+public:
+    FixtureTheme();
+    ~FixtureTheme();
+    FixtureTheme(const FixtureTheme&) = delete;
+    FixtureTheme& operator=(const FixtureTheme&) = delete;
+
+    // An RGBA image when alpha, else RGB; pixel(x, y) from the top.
+    void AddImage(const wchar_t* name, int width, int height, const std::function<Argb(int x, int y)>& pixel,
+                  bool alpha);
+    // Lines of INI text (CR LF added); loads the schema and its metrics.
+    bool Load(const std::wstring& ini);
+    // The theme data of a class list, or null for a class the theme does not know.
+    SkinThemeData* Open(const wchar_t* classList);
+
+    SkinSchema* schema;
+    TempFolder folder;
+};
+
+// A skinned window's frame state over a loaded theme, with its margins from
+// the theme and a background brush of a known colour.
+class TestFrame : public SkinFrameState {
+public:
+    TestFrame(SkinSchema* schema, HWND window, const wchar_t* classList = L"WINDOW",
+              COLORREF background = RGB(0, 128, 128));
+    TestFrame(FixtureTheme& theme, HWND window, const wchar_t* classList = L"WINDOW",
+              COLORREF background = RGB(0, 128, 128))
+        : TestFrame(theme.schema, window, classList, background) {}
+    ~TestFrame() override;
+    HBRUSH GetBackgroundBrush(HDC) override { return brush_; }
+    SkinThemeData* OpenThemeData(const wchar_t* classList) override;
+
+private:
+    SkinSchema* schema_;
+    HBRUSH brush_;
+};
+
+// A bar laid out over rect: arrows of `arrow` pixels at both ends, the thumb
+// `thumbStart` pixels into the track and `thumbLength` long, range 0-100 and
+// a page of 10.
+ScrollBarState LayOutBar(const RECT& rect, bool vertical, int arrow, int thumbStart, int thumbLength);
 
 }  // namespace drawtest
