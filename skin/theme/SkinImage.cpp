@@ -6,7 +6,9 @@
 
 #include "skin/theme/GdiHelpers.h"
 #include "skin/theme/SchemaLock.h"
+#include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeImageLoaders.h"
+#include "skin/window/SkinManager.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -15,9 +17,13 @@ const COLORREF kNoKey = 0xFFFFFFFF;
 
 std::atomic<bool (*)()> premultiplyQuery{nullptr};
 
+// The switch of the skin manager's current schema (a theme with AlphaLevel
+// 255 keeps its colours as they are), unless a query stands in for it.
 bool PremultiplyOnLoad() {
-    bool (*query)() = premultiplyQuery.load();
-    return !query || query();
+    if (bool (*query)() = premultiplyQuery.load()) return query();
+    SkinManager* manager = SkinManager::Current();
+    SkinSchema* schema = manager ? manager->GetSchema() : nullptr;
+    return !schema || schema->premultiply != 0;
 }
 
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }

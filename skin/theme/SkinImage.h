@@ -98,9 +98,9 @@ private:
 // copy's pixels.
 HBITMAP PremultiplyAlpha(HBITMAP bitmap, int* hasAlpha, void** bits);
 
-// How SkinImage asks whether the skin manager's current schema premultiplies
-// images with alpha (a theme with AlphaLevel 255 does not); the skin manager
-// sets it. Without it images are premultiplied, as a new schema's switch says.
+// Images with alpha are premultiplied on load when the skin manager's current
+// schema says so (a theme with AlphaLevel 255 does not), and when there is no
+// schema yet. A query set here answers instead (null: the schema again).
 void SetPremultiplyQuery(bool (*query)());
 
 // The images of one theme class, loaded on first use through the theme

@@ -1,6 +1,7 @@
 #include "skin/theme/SkinThemeData.h"
 
 #include "skin/theme/SkinImage.h"
+#include "skin/theme/SchemaLock.h"
 #include "skin/theme/SkinSchema.h"
 
 namespace {
@@ -30,6 +31,8 @@ SkinThemeData::~SkinThemeData() { delete imageCache; }
 const ThemeValue* SkinThemeData::GetProperty(int type, int part, int state, int property) {
     const uint32_t key = CacheKey(part, state, property);
     if (key == 0 || !schema) return nullptr;
+    // Windows of every thread query one handle while its cache fills.
+    SchemaLock guard(schema->lock);
     const ThemeValue* value = nullptr;
     if (propertyCache.Lookup(key, value)) {
         // A value cached for one type must not answer a query for another:

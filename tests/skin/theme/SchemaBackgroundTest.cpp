@@ -243,3 +243,49 @@ TEST_F(SchemaBackground, MissingImagesAndMissingThemeDataDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DrawingThread {
+    FixtureTheme* theme;
+    int state;
+    int wrong = 0;
+};
+
+DWORD WINAPI DrawFromThread(void* parameter) {
+    DrawingThread& work = *static_cast<DrawingThread*>(parameter);
+    Canvas canvas(40, 30, kBack);
+    for (int i = 0; i < 300; ++i) {
+        // Every thread opens the handles itself, so the caches fill under contention.
+        SkinThemeData* tab = work.theme->Open(L"TAB");
+        const RECT r = {0, 0, 40, 30};
+        work.theme->schema->DrawThemeBackground(canvas.dc, tab, kTabItem, work.state, &r);
+        if (ZoneImage::FrameOf(canvas.Pixel(20, 15)) != work.state - 1 || ZoneImage::ZoneOf(canvas.Pixel(0, 0)) != 0)
+            ++work.wrong;
+        canvas.Fill(kBack);
+    }
+    return 0;
+}
+
+TEST(SchemaBackgroundThreads, WindowsOfSeveralThreadsDrawOneSchema) {
+    FixtureTheme theme;
+    theme.AddImage(L"ZONES.PNG", kZones.width, kZones.frameHeight * kZones.frames,
+                   [](int x, int y) { return kZones.Pixel(x, y); }, false);
+    ASSERT_TRUE(theme.Load(L"[Tab.TabItem]\nImageFile = Zones.png\nImageCount = 4\nImageLayout = Vertical\n"
+                           L"SizingMargins = 3, 4, 2, 5\n"));
+    DrawingThread work[4];
+    HANDLE threads[4];
+    for (int i = 0; i < 4; ++i) {
+        work[i].theme = &theme;
+        work[i].state = i + 1;
+        threads[i] = CreateThread(nullptr, 0, DrawFromThread, &work[i], 0, nullptr);
+        ASSERT_NE(threads[i], nullptr);
+    }
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (int i = 0; i < 4; ++i) {
+        CloseHandle(threads[i]);
+        EXPECT_EQ(work[i].wrong, 0) << "state " << work[i].state;
+    }
+}
+
+}  // namespace
