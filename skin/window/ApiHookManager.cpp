@@ -23,6 +23,16 @@ ApiHookManager* g_manager = nullptr;
 // freed hook.
 FARPROC volatile g_originals[HookCount];
 
+// Library loads of any kind, counted by the loader's notification.
+volatile LONG g_libraryLoads = 0;
+
+VOID CALLBACK CountLibraryLoad(ULONG reason, const void*, void*) {
+    if (reason == 1) InterlockedIncrement(&g_libraryLoads);   // loaded, not unloaded
+}
+
+using RegisterNotificationFn = LONG(NTAPI*)(ULONG, VOID(CALLBACK*)(ULONG, const void*, void*), void*, void**);
+using UnregisterNotificationFn = LONG(NTAPI*)(void*);
+
 void DestroyApiHookManager() {
     ApiHookManager* manager = g_manager;
     g_manager = nullptr;
@@ -276,8 +286,11 @@ bool ApiHook::PatchAllModules(FARPROC oldAddress, FARPROC newAddress) {
     const HMODULE own = ApiHookManager::OwnModule();
     bool any = false;
     const std::vector<HMODULE> listed = manager->batchModules ? std::vector<HMODULE>() : ListModules();
+    // Restoring ignores the exclusions: a module patched before it was known
+    // as excluded must not keep a replacement.
+    const bool restoring = newAddress == realAddress;
     for (HMODULE module : manager->batchModules ? *manager->batchModules : listed) {
-        if (module == own || manager->IsExcludedModule(module)) continue;
+        if (module == own || (!restoring && manager->IsExcludedModule(module))) continue;
         if (PatchModule(module, oldAddress, newAddress)) any = true;
     }
     if (PatchModule(own, oldAddress, newAddress)) any = true;
@@ -310,9 +323,16 @@ ApiHookManager& ApiHookManager::Instance() {
 
 ApiHookManager* ApiHookManager::Current() { return g_manager; }
 
-ApiHookManager::ApiHookManager() : batchModules(nullptr), installed(FALSE) {
+ApiHookManager::ApiHookManager()
+    : batchModules(nullptr), passLoads(-1), loadNotification(nullptr), installed(FALSE) {
     for (ApiHook*& hook : hooks) hook = nullptr;
     InitializeCriticalSection(&lock);
+    // Listing the modules is slow (milliseconds under Wine): the loader's
+    // notification tells whether a load brought anything in at all.
+    auto registerNotification = FromFarProc<RegisterNotificationFn>(
+        RealGetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrRegisterDllNotification"));
+    if (registerNotification && registerNotification(0, &CountLibraryLoad, nullptr, &loadNotification) != 0)
+        loadNotification = nullptr;
     const struct {
         const wchar_t* name;
         BOOL win9xOnly;
@@ -326,6 +346,9 @@ ApiHookManager::ApiHookManager() : batchModules(nullptr), installed(FALSE) {
 
 ApiHookManager::~ApiHookManager() {
     RemoveAll();
+    auto unregisterNotification = FromFarProc<UnregisterNotificationFn>(
+        RealGetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrUnregisterDllNotification"));
+    if (loadNotification && unregisterNotification) unregisterNotification(loadNotification);
     DeleteCriticalSection(&lock);
 }
 
@@ -353,6 +376,7 @@ void ApiHookManager::InstallHooks() {
     RefreshExcludedHandles(false);
     const unsigned flags = CurrentApplyFlags();
     const bool win7 = OsVersion::Instance().IsWin7OrLater();
+    passLoads = g_libraryLoads;
     std::vector<HMODULE> modules = ListModules();
     batchModules = &modules;
     for (const InstallGroup& group : kInstallGroups) {
@@ -482,11 +506,17 @@ bool ApiHookManager::PatchModuleForAllHooks(HMODULE module) {
 }
 
 void ApiHookManager::OnModuleLoaded(HMODULE module, DWORD flags) {
-    RefreshExcludedHandles(true);
     const DWORD asData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                          LOAD_LIBRARY_AS_IMAGE_RESOURCE;
     if (!module || (flags & asData) || (reinterpret_cast<ULONG_PTR>(module) & 3) != 0) return;
+    // Nothing came in since the last pass: the module was loaded already.
+    // (Asking for the handles of modules that are not loaded costs a search
+    // of the disk under Wine, so that waits for a real load too.)
+    const LONG loads = g_libraryLoads;
+    if (loadNotification && loads == passLoads) return;
+    RefreshExcludedHandles(true);
     if (IsExcludedModule(module)) return;
+    passLoads = loads;
     // A load brings its dependencies along (Msftedit.dll brings the editor's
     // own library under Wine): every module that is not patched yet is.
     const HMODULE own = ApiHookManager::OwnModule();

@@ -144,6 +144,12 @@ public:
     // serves all 48 hooks. Null otherwise.
     std::vector<HMODULE>* batchModules;
 
+    // The loader's count of library loads when the last pass over all
+    // modules began; a library load that brought nothing new is then
+    // recognised without listing the modules again.
+    LONG passLoads;
+    void* loadNotification;   // the loader's registration, null when it has none
+
     ApiHook* hooks[HookCount];
     BOOL installed;
     std::vector<ExcludedModule> excluded;

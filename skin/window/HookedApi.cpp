@@ -15,6 +15,8 @@
 #include "skin/window/OsVersion.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/SkinObject.h"
+#include "skin/window/frame/SkinDraw.h"
+#include "skin/window/menu/MenuTracker.h"
 #include "ui/framework/WindowBase.h"
 
 namespace {
@@ -417,10 +419,12 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return Original(HookDeleteObject, &::DeleteObject)(object);
 }
 
-// Until the engine draws edges and frame controls itself, the system does.
 BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
+    if (SkinMetrics* metrics = EnabledMetrics()) return SkinDrawEdge(*metrics, dc, rect, edge, flags);
     return Original(HookDrawEdge, &::DrawEdge)(dc, rect, edge, flags);
 }
+
+// Until the engine draws frame controls itself, the system does.
 
 BOOL WINAPI DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
     return Original(HookDrawFrameControl, &::DrawFrameControl)(dc, rect, type, state);
@@ -469,12 +473,15 @@ BOOL WINAPI EnableScrollBar(HWND window, UINT bar, UINT arrows) {
     return result;
 }
 
-// Until the engine tracks menus itself, the system does.
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect) {
+    if (HasFlags(EnabledManager(), SkinApplyMenus))
+        return static_cast<BOOL>(SkinTrackPopupMenu(menu, flags, x, y, owner, rect));
     return Original(HookTrackPopupMenu, &::TrackPopupMenu)(menu, flags, x, y, reserved, owner, rect);
 }
 
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params) {
+    if (HasFlags(EnabledManager(), SkinApplyMenus))
+        return static_cast<BOOL>(SkinTrackPopupMenu(menu, flags, x, y, owner, params ? &params->rcExclude : nullptr));
     return Original(HookTrackPopupMenuEx, &::TrackPopupMenuEx)(menu, flags, x, y, owner, params);
 }
 

@@ -607,6 +607,20 @@ TEST_F(SimpleEntryLaopuTest, StoredLineagesAreOfferedTheLastOneChosen) {
     Type(L"张三，李四长子");
     ASSERT_TRUE(AddAndWait(1));
     EXPECT_EQ(People(DataFile())[0].lineage, second);
+    // The picture of the old-book template is kept for a person to look at.
+    SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::wstring shots = testsupport::ProgramFolder() + L"screenshots\\";
+    CreateDirectoryW(shots.c_str(), nullptr);
+    EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_PREVIEW), L"张三，李四长子");
+    // The preview, read-only, on the pale yellow of the list.
+    EXPECT_TRUE(WaitUntil([&] {
+        const Pixels preview = Screenshot(GetDlgItem(dialog_, IDC_SIMPLE_PREVIEW), shots + L"simple-entry-preview.bmp");
+        if (preview.width < 10 || preview.height < 10) return false;
+        const unsigned char* p = preview.At(preview.width / 2, preview.height - 6);
+        return p[0] == 0xE1 && p[1] == 0xFF && p[2] == 0xFF;
+    }, 5000));
+    EXPECT_GT(Screenshot(dialog_, shots + L"simple-entry-laopu.bmp").width, 0);
 
     SelectComboItem(dialog_, IDC_SIMPLE_LINEAGE, 0);
     Type(L"张四，李四次子");

@@ -50,7 +50,9 @@ protected:
 };
 
 TEST_F(ApiHookManagerTest, ExcludesTheSystemCoreButNotCommonControlsOnNt) {
-    hooks.OnModuleLoaded(nullptr, 0);   // learns the handles of loaded excluded modules
+    // Installing learns the handles of the excluded modules that are loaded.
+    hooks.InstallHooks();
+    hooks.RemoveAll();
     for (const wchar_t* name : {L"kernel32.dll", L"user32.dll", L"gdi32.dll"})
         EXPECT_TRUE(hooks.IsExcludedModule(GetModuleHandleW(name))) << testsupport::Utf8(name);
     // Counted only on the Windows 9x platform.

@@ -79,6 +79,17 @@ int main() {
     printf("SendMessageW BM_GETCHECK: plain Button %.0f ns, skinned %.0f ns, %.2fx (goal: 1.3x at most)\n", plainSend,
            skinnedSend, skinnedSend / plainSend);
 
+    // A library load patches every module that came in with it; a load of a
+    // library that is already there still looks.
+    using LoadFn = HMODULE(WINAPI*)(LPCWSTR);
+    const LoadFn realLoad = FromFarProc<LoadFn>(GetOriginalFunction(HookLoadLibraryW));
+    const LoadFn replacedLoad = FromFarProc<LoadFn>(HookedApiReplacement(HookLoadLibraryW));
+    const int loads = 200;
+    const double realLoading = NanosecondsPerCall(loads, [&](int) { FreeLibrary(realLoad(L"comctl32.dll")); });
+    const double replacedLoading = NanosecondsPerCall(loads, [&](int) { FreeLibrary(replacedLoad(L"comctl32.dll")); });
+    printf("LoadLibraryW of a loaded library: real %.1f us, replaced %.1f us\n", realLoading / 1000,
+           replacedLoading / 1000);
+
     ApiHookManager& hooks = ApiHookManager::Instance();
     std::vector<double> installs;
     std::vector<double> removals;
