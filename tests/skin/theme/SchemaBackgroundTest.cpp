@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "skin/theme/DrawFixtures.h"
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"

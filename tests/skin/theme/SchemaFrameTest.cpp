@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "skin/theme/DrawFixtures.h"
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/GdiHelpers.h"
 #include "skin/theme/SkinMetrics.h"

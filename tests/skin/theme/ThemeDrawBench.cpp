@@ -10,6 +10,7 @@
 
 #include "foundation/TempFolder.h"
 #include "image/ImageFixtures.h"
+#include "skin/theme/DrawFixtures.h"
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/ThemeTestSupport.h"
 #include "skin/theme/GdiHelpers.h"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "skin/theme/DrawFixtures.h"
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/WindowRegions.h"
