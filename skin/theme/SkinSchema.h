@@ -168,3 +168,7 @@ public:
     // the metrics read them here.
     unsigned applyFlags;
 };
+
+// The icon of a window: for its caption (none for tool windows and windows
+// without a system menu), else any icon it has.
+HICON GetWindowIconHandle(HWND window, bool forCaption);
