@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "skin/theme/GdiHelpers.h"
+#include "skin/theme/SchemaLock.h"
+#include "skin/theme/SkinSchema.h"
 #include "skin/theme/ThemeImageLoaders.h"
+#include "skin/window/SkinManager.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -14,9 +17,13 @@ const COLORREF kNoKey = 0xFFFFFFFF;
 
 std::atomic<bool (*)()> premultiplyQuery{nullptr};
 
+// The switch of the skin manager's current schema (a theme with AlphaLevel
+// 255 keeps its colours as they are), unless a query stands in for it.
 bool PremultiplyOnLoad() {
-    bool (*query)() = premultiplyQuery.load();
-    return !query || query();
+    if (bool (*query)() = premultiplyQuery.load()) return query();
+    SkinManager* manager = SkinManager::Current();
+    SkinSchema* schema = manager ? manager->GetSchema() : nullptr;
+    return !schema || schema->premultiply != 0;
 }
 
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -26,7 +33,9 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 // A memory DC that holds a bitmap for the length of a draw.
 class SelectedBitmap {
 public:
-    SelectedBitmap(HDC reference, HBITMAP bitmap) : dc_(CreateCompatibleDC(reference)), previous_(nullptr) {
+    // A null bitmap makes no DC.
+    SelectedBitmap(HDC reference, HBITMAP bitmap)
+        : dc_(bitmap ? CreateCompatibleDC(reference) : nullptr), previous_(nullptr) {
         if (dc_) previous_ = SelectObject(dc_, bitmap);
     }
     ~SelectedBitmap() {
@@ -49,6 +58,50 @@ void SetPremultiplyQuery(bool (*query)()) { premultiplyQuery.store(query); }
 
 // ---------------------------------------------------------------- premultiplication
 
+namespace {
+
+// Whether pixels with these alphas make an image with alpha (see PremultiplyAlpha).
+struct AlphaScan {
+    bool clear = false, opaque = false, partial = false;
+    void Add(unsigned a) {
+        if (a == 0)
+            clear = true;
+        else if (a == 255)
+            opaque = true;
+        else
+            partial = true;
+    }
+    bool HasAlpha(int entry) const { return partial || (clear && opaque) || (entry == -1 && opaque); }
+};
+
+void MultiplyPixels(BYTE* p, size_t size) {
+    for (size_t i = 0; i < size; i += 4) {
+        const unsigned a = p[i + 3];
+        for (int c = 0; c < 3; ++c) p[i + c] = static_cast<BYTE>(p[i + c] * a / 255);
+    }
+}
+
+// The loaders give 32-bit DIB sections: their pixels are premultiplied where
+// they lie, which spares a copy (making and freeing a DIB section is dear on
+// some systems). False when the bitmap is no such section.
+bool PremultiplyInPlace(HBITMAP bitmap, int* hasAlpha) {
+    DIBSECTION section;
+    if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
+        section.dsBm.bmBitsPixel != 32 || section.dsBm.bmPlanes != 1 || !section.dsBm.bmBits ||
+        section.dsBm.bmWidthBytes != section.dsBm.bmWidth * 4)
+        return false;
+    GdiFlush();
+    BYTE* p = static_cast<BYTE*>(section.dsBm.bmBits);
+    const size_t size = static_cast<size_t>(section.dsBm.bmWidthBytes) * section.dsBm.bmHeight;
+    AlphaScan scan;
+    for (size_t i = 3; i < size; i += 4) scan.Add(p[i]);
+    *hasAlpha = scan.HasAlpha(*hasAlpha) ? 1 : 0;
+    if (*hasAlpha) MultiplyPixels(p, size);
+    return true;
+}
+
+}  // namespace
+
 HBITMAP PremultiplyAlpha(HBITMAP bitmap, int* hasAlpha, void** bits) {
     if (bits) *bits = nullptr;
     HDC screen = CreateCompatibleDC(nullptr);
@@ -63,22 +116,14 @@ HBITMAP PremultiplyAlpha(HBITMAP bitmap, int* hasAlpha, void** bits) {
         if (result && target) {
             memcpy(target, pixels, size);
             BYTE* p = static_cast<BYTE*>(target);
-            bool clear = false, opaque = false, partial = false;
-            for (size_t i = 0; i < size; i += 4) {
-                const unsigned a = p[i + 3];
-                for (int c = 0; c < 3; ++c) p[i + c] = static_cast<BYTE>(p[i + c] * a / 255);
-                if (a == 0)
-                    clear = true;
-                else if (a == 255)
-                    opaque = true;
-                else
-                    partial = true;
-            }
+            AlphaScan scan;
+            for (size_t i = 3; i < size; i += 4) scan.Add(p[i]);
+            MultiplyPixels(p, size);
             if (hasAlpha) {
                 // Decided over the whole image, whatever the order of its
                 // pixels: a rounded corner in the last row counts as much as
                 // one in the first.
-                if (partial || (clear && opaque) || (*hasAlpha == -1 && opaque)) *hasAlpha = 1;
+                if (scan.HasAlpha(*hasAlpha)) *hasAlpha = 1;
                 if (*hasAlpha == 0) memcpy(target, pixels, size);
             }
             if (bits) *bits = target;
@@ -97,20 +142,46 @@ HBITMAP PremultiplyAlpha(HBITMAP bitmap, int* hasAlpha, void** bits) {
 
 SkinImage::SkinImage()
     : mirror(1), bitmap(nullptr), hasAlpha(0), drawn(0), mirroredNow(0), analysed(0), width(0), height(0),
-      key(kNoKey) {}
+      key(kNoKey), sourceDc_(nullptr), sourcePrevious_(nullptr) {
+    InitializeCriticalSection(&lock_);
+}
 
 SkinImage::~SkinImage() {
+    ReleaseSourceDC();
     if (bitmap) DeleteObject(bitmap);
+    DeleteCriticalSection(&lock_);
+}
+
+HDC SkinImage::SourceDC() {
+    if (!sourceDc_ && bitmap) {
+        sourceDc_ = CreateCompatibleDC(nullptr);
+        if (sourceDc_) sourcePrevious_ = SelectObject(sourceDc_, bitmap);
+        if (sourceDc_ && !sourcePrevious_) ReleaseSourceDC();
+    }
+    return sourceDc_;
+}
+
+void SkinImage::ReleaseSourceDC() {
+    if (!sourceDc_) return;
+    if (sourcePrevious_) SelectObject(sourceDc_, sourcePrevious_);
+    DeleteDC(sourceDc_);
+    sourceDc_ = nullptr;
+    sourcePrevious_ = nullptr;
 }
 
 bool SkinImage::TakeLoaded(HBITMAP loaded, int alpha) {
     if (!loaded) return false;
+    ReleaseSourceDC();
     if (bitmap) DeleteObject(bitmap);
     bitmap = nullptr;
     hasAlpha = 0;
     if (alpha && PremultiplyOnLoad()) {
-        bitmap = PremultiplyAlpha(loaded, &hasAlpha, nullptr);
-        DeleteObject(loaded);
+        if (PremultiplyInPlace(loaded, &hasAlpha)) {
+            bitmap = loaded;
+        } else {
+            bitmap = PremultiplyAlpha(loaded, &hasAlpha, nullptr);
+            DeleteObject(loaded);
+        }
     } else {
         bitmap = loaded;
         hasAlpha = alpha ? 1 : 0;
@@ -143,6 +214,7 @@ SIZE SkinImage::GetBitmapSize() const {
 
 void SkinImage::MirrorForLayout() {
     if (!hasAlpha) return;
+    ReleaseSourceDC();
     HBITMAP mirrored = bitmap ? MirrorBitmap32(bitmap) : nullptr;
     if (bitmap) DeleteObject(bitmap);
     bitmap = mirrored;
@@ -153,6 +225,7 @@ void SkinImage::MirrorForLayout() {
 
 void SkinImage::FindSolidRegions(int count, bool horizontal, const RECT& m) {
     if (!bitmap || count < 1 || analysed || drawn) return;
+    ReleaseSourceDC();
     if (count == 1) horizontal = false;
     analysed = 1;
     solidRegions.clear();
@@ -245,6 +318,7 @@ bool SkinImage::SolidShortcut(HDC dc, const RECT& dst, const RECT& src, bool key
 void SkinImage::Draw(HDC dc, const RECT& dst, const RECT& src, const RECT& m, COLORREF keyColour, int sizingType,
                      bool borderOnly) {
     if (m.top + m.bottom > Height(src)) return;
+    SchemaLock guard(lock_);
     key = keyColour;
     if (SolidShortcut(dc, dst, src, false)) return;
     if (keyColour != kNoKey && !hasAlpha) {
@@ -269,6 +343,7 @@ void SkinImage::Draw(HDC dc, const RECT& dst, const RECT& src, const RECT& m, CO
 
 void SkinImage::DrawNineGrid(HDC dc, const RECT& d, const RECT& s, const RECT& m, int sizingType, bool borderOnly) {
     if (!bitmap || m.top + m.bottom > Height(s)) return;
+    SchemaLock guard(lock_);
     drawn = 1;
     const int oldStretch = SetStretchBltMode(dc, COLORONCOLOR);
     int flags = sizingType == SizingTile ? 3 : 0;
@@ -285,8 +360,11 @@ void SkinImage::DrawNineGrid(HDC dc, const RECT& d, const RECT& s, const RECT& m
         return;
     }
     {
-        SelectedBitmap source(dc, bitmap);
-        HDC src = source.Get();
+        // Into a right-to-left DC the source DC is made for it, as the
+        // system gives it that DC's layout; into any other the kept one serves.
+        if (layout != 0) ReleaseSourceDC();
+        SelectedBitmap perDraw(layout != 0 ? dc : nullptr, layout != 0 ? bitmap : nullptr);
+        HDC src = layout != 0 ? perDraw.Get() : SourceDC();
         if (src) {
             // A plain bitmap is mirrored by the blit itself from a
             // left-to-right DC into a right-to-left one.

@@ -58,6 +58,11 @@ public:
     int TileOrStretch(HDC dc, const RECT& dst, HDC srcDc, const RECT& src, int tileFlags);
     int BlitPart(HDC dc, const RECT& dst, HDC srcDc, const RECT& src);
 
+    // Gives the bitmap back from the memory DC that draws keep it selected
+    // in; needed before the bitmap's pixels are read (GetDIBits refuses a
+    // selected bitmap) or the bitmap is replaced.
+    void ReleaseSourceDC();
+
     int mirror;          // the part's MirrorImage, set before each draw
     HBITMAP bitmap;      // owned
     int hasAlpha;
@@ -70,7 +75,16 @@ public:
     std::vector<SolidRegion> solidRegions;
 
 private:
+    HDC sourceDc_;
+    HGDIOBJ sourcePrevious_;
+    // One draw of an image at a time: the kept DC, the mirroring and the
+    // analysis are the image's own state.
+    CRITICAL_SECTION lock_;
+
     bool TakeLoaded(HBITMAP loaded, int alpha);
+    // A memory DC holding the bitmap, kept from draw to draw: making one per
+    // draw costs more than the blits of a small part.
+    HDC SourceDC();
     // Fills dst when the analysis found src to be one colour; true when
     // nothing more is to be drawn.
     bool SolidShortcut(HDC dc, const RECT& dst, const RECT& src, bool keyedFill) const;
@@ -84,9 +98,9 @@ private:
 // copy's pixels.
 HBITMAP PremultiplyAlpha(HBITMAP bitmap, int* hasAlpha, void** bits);
 
-// How SkinImage asks whether the skin manager's current schema premultiplies
-// images with alpha (a theme with AlphaLevel 255 does not); the skin manager
-// sets it. Without it images are premultiplied, as a new schema's switch says.
+// Images with alpha are premultiplied on load when the skin manager's current
+// schema says so (a theme with AlphaLevel 255 does not), and when there is no
+// schema yet. A query set here answers instead (null: the schema again).
 void SetPremultiplyQuery(bool (*query)());
 
 // The images of one theme class, loaded on first use through the theme
@@ -100,12 +114,14 @@ public:
     SkinImageCache& operator=(const SkinImageCache&) = delete;
 
     // The image or null; a name that fails to load is asked for again next time.
-    SkinImage* Get(ThemeResources* loader, const wchar_t* name);
+    SkinImage* Get(ThemeResources* loader, const String& name);
     // 0 x 0 when the image cannot be had.
-    SIZE GetImageSize(ThemeResources* loader, const wchar_t* name);
+    SIZE GetImageSize(ThemeResources* loader, const String& name);
     void RemoveAll();
 
     int GetCount();
+    // Bytes of the decoded bitmaps held, for the memory figures.
+    size_t BitmapBytes();
 
 private:
     HashMap<String, SkinImage*> images_;

@@ -9,20 +9,19 @@ SkinImageCache::~SkinImageCache() {
     DeleteCriticalSection(&lock_);
 }
 
-SkinImage* SkinImageCache::Get(ThemeResources* loader, const wchar_t* name) {
-    if (!loader || !name) return nullptr;
-    const String key(name);
+SkinImage* SkinImageCache::Get(ThemeResources* loader, const String& name) {
+    if (!loader || name.IsEmpty()) return nullptr;
     EnterCriticalSection(&lock_);
     SkinImage* image = nullptr;
-    if (!images_.Lookup(key, image)) {
-        image = loader->LoadImage(key);
-        if (image) images_.SetAt(key, image);
+    if (!images_.Lookup(name, image)) {
+        image = loader->LoadImage(name);
+        if (image) images_.SetAt(name, image);
     }
     LeaveCriticalSection(&lock_);
     return image;
 }
 
-SIZE SkinImageCache::GetImageSize(ThemeResources* loader, const wchar_t* name) {
+SIZE SkinImageCache::GetImageSize(ThemeResources* loader, const String& name) {
     SkinImage* image = Get(loader, name);
     return image ? image->GetSize() : SIZE{0, 0};
 }
@@ -39,4 +38,16 @@ int SkinImageCache::GetCount() {
     const int count = images_.GetCount();
     LeaveCriticalSection(&lock_);
     return count;
+}
+
+size_t SkinImageCache::BitmapBytes() {
+    EnterCriticalSection(&lock_);
+    size_t bytes = 0;
+    for (auto* node = images_.GetStartPosition(); node; node = images_.GetNextNode(node)) {
+        BITMAP info = {};
+        if (node->value->bitmap && GetObjectW(node->value->bitmap, sizeof(info), &info))
+            bytes += static_cast<size_t>(info.bmWidthBytes) * info.bmHeight;
+    }
+    LeaveCriticalSection(&lock_);
+    return bytes;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "skin/theme/SchemaLock.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/theme/ThemeResources.h"
@@ -80,6 +81,8 @@ SkinSchema::SkinSchema(ThemeResources* resources)
 
 SkinSchema::~SkinSchema() {
     ClearProperties();
+    ClearRegionCache();
+    ReleaseFrameBuffer();
     for (auto* node = themeData.GetStartPosition(); node; node = themeData.GetNextNode(node)) delete node->value;
     themeData.RemoveAll();
     delete metrics;
@@ -95,6 +98,8 @@ void SkinSchema::ClearProperties() {
 SkinThemeData* SkinSchema::OpenThemeData(const String& classList) {
     String key(classList);
     key.MakeUpper();
+    // Skin objects of every thread open their classes' handles.
+    SchemaLock guard(lock);
     SkinThemeData* data = nullptr;
     if (themeData.Lookup(key, data)) return data;
     const int classId = ThemeVocabulary::ClassFromName(key);

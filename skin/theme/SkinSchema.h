@@ -6,15 +6,21 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/HashMap.h"
 #include "foundation/RefObject.h"
 #include "foundation/String.h"
 
+class SkinFrameState;
 class SkinManager;
 class SkinMetrics;
 class SkinThemeData;
 class ThemeResources;
+struct FrameBuffer;
+struct RegionCacheSet;
+struct RegionCacheEntry;
+struct ScrollBarState;
 
 // The value type codes of theme properties.
 enum ThemeValueType {
@@ -67,8 +73,46 @@ public:
     // Holds a reference to the source. Made by ThemeResources::CreateSchema.
     explicit SkinSchema(ThemeResources* source);
     ~SkinSchema() override;
-    // The drawing operations of the frames, backgrounds, regions and scroll
-    // bars follow here in their slot order, from slot 2 on.
+
+    // Drawing from the theme, in slot order from slot 2.
+    // A part's background (and glyph): 1 when drawn or of type NONE, the
+    // border fill's result, 0 when an image part has no usable image or
+    // there is no theme data.
+    virtual int DrawThemeBackground(HDC dc, SkinThemeData* theme, int part, int state, const RECT* rect);
+    // The whole non-client frame of the window, in window coordinates.
+    virtual void DrawFrame(HDC dc, SkinFrameState* window);
+    virtual RECT CalcFrameMargins(DWORD style, DWORD exStyle);
+    virtual RECT CalcFrameMarginsForWindow(SkinFrameState* window);
+    // A new region owned by the caller.
+    virtual HRGN GetWindowRegion(SkinFrameState* window, int width, int height);
+    virtual void RefreshMetrics();
+    virtual void DrawScrollBar(HDC dc, SkinFrameState* window, const ScrollBarState& bar);
+    virtual COLORREF GetBtnFaceColor();
+
+    int DrawBorderFill(HDC dc, SkinThemeData* theme, int part, int state, const RECT* rect);
+    // 1 when a glyph image was drawn.
+    int DrawGlyph(HDC dc, SkinThemeData* theme, int part, int state, const RECT* rect);
+    // The property id (3001-3006) of the image that fits the rectangle, or -1.
+    int SelectImageBySize(SkinThemeData* theme, int part, int state, const RECT& rect, int frameCount,
+                          bool horizontal);
+
+    COLORREF GetSysColorEntry(int index);
+    int GetFrameBorderCount(DWORD style, DWORD exStyle, bool edges, bool clientEdge);
+    void DrawFrameEdges(HDC dc, RECT rect, SkinFrameState* window);
+    void DrawClientEdge(HDC dc, RECT rect, SkinFrameState* window);
+    // Places and draws the caption buttons; the x of the leftmost one.
+    int LayoutCaptionButtons(HDC dc, SkinFrameState* window);
+    SIZE GetCaptionButtonSize(SkinThemeData* theme, int buttonHeight);
+
+    // The region pieces for this frame geometry, cached or temporary.
+    RegionCacheSet* BuildFrameRegions(SkinFrameState* window, int width, int height);
+    int RenderFramePart(SkinFrameState* window, HBITMAP& holder, int part, bool vertical, int size, RECT* rect,
+                        RECT* margins, COLORREF* key);
+    // kind: 0 left frame, 1 caption, 2 right frame, 3 bottom frame.
+    void RegionFromBitmap(HBITMAP bitmap, int kind, RegionCacheEntry& entry, const RECT& rect, COLORREF key);
+    void ClearRegionCache();
+    // Frees the off-screen buffer the caption is drawn in.
+    void ReleaseFrameBuffer();
 
     // Parses the whole INI text of the source: 0, or -1 when the text gave no
     // property at all (a missing line end, another encoding), which is no
@@ -103,16 +147,28 @@ public:
     // 1 while images with alpha are premultiplied on load; a theme turns it
     // off with AlphaLevel = 255 in [Documentation] (or [Globals]).
     int premultiply;
+    // Window-region pieces per frame geometry, in creation order; owned and
+    // guarded by the lock, since windows of every thread ask for them.
+    std::vector<RegionCacheSet*> regionCache;
+    // The caption's off-screen buffer, kept from paint to paint (a new one
+    // per paint costs more than the caption's drawing); guarded by the lock.
+    FrameBuffer* frameBuffer = nullptr;
     // Class list (upper-case) to its theme-data handle; owned.
     HashMap<String, SkinThemeData*> themeData;
     HashMap<uint32_t, ThemeValue*> properties;
     SkinManager* manager;
     ThemeResources* source;
     SkinMetrics* metrics;
-    CRITICAL_SECTION lock;   // taken by the frame drawing
+    // Taken by the drawing: windows of every thread paint from one schema,
+    // and its images and caches fill as they are first used.
+    CRITICAL_SECTION lock;
     int globalsClass;
     int windowClass;
     // The skin manager's SkinApplyFlags, copied in when it loads the theme;
     // the metrics read them here.
     unsigned applyFlags;
 };
+
+// The icon of a window: for its caption (none for tool windows and windows
+// without a system menu), else any icon it has.
+HICON GetWindowIconHandle(HWND window, bool forCaption);

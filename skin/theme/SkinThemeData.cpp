@@ -1,6 +1,7 @@
 #include "skin/theme/SkinThemeData.h"
 
 #include "skin/theme/SkinImage.h"
+#include "skin/theme/SchemaLock.h"
 #include "skin/theme/SkinSchema.h"
 
 namespace {
@@ -30,6 +31,8 @@ SkinThemeData::~SkinThemeData() { delete imageCache; }
 const ThemeValue* SkinThemeData::GetProperty(int type, int part, int state, int property) {
     const uint32_t key = CacheKey(part, state, property);
     if (key == 0 || !schema) return nullptr;
+    // Windows of every thread query one handle while its cache fills.
+    SchemaLock guard(schema->lock);
     const ThemeValue* value = nullptr;
     if (propertyCache.Lookup(key, value)) {
         // A value cached for one type must not answer a query for another:
@@ -80,6 +83,10 @@ int SkinThemeData::GetEnum(int part, int state, int property, int defaultValue) 
 void SkinThemeData::GetPosition(int part, int state, int property, int x, int y, POINT& out) {
     const ThemeValue* value = GetProperty(ThemeValuePosition, part, state, property);
     out = value ? value->position : POINT{x, y};
+}
+
+int SkinThemeData::DrawBackground(HDC dc, int part, int state, const RECT* rect) {
+    return schema ? schema->DrawThemeBackground(dc, this, part, state, rect) : 0;
 }
 
 int SkinThemeData::DrawText(HDC dc, int part, int state, const String& text, UINT flags, const RECT& rect) {

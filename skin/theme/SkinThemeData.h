@@ -41,6 +41,8 @@ public:
     // Draws the text in the part's text colour, caption margins, alignment
     // and shadow. Result 1.
     int DrawText(HDC dc, int part, int state, const String& text, UINT flags, const RECT& rect);
+    // The part's background (and glyph), drawn by the schema: its result.
+    int DrawBackground(HDC dc, int part, int state, const RECT* rect);
     // The size of the part's image frame: 1 with size set, or 0 (no image
     // background, no image). kind: 0 minimum, 1 true size, 2 drawing size
     // (rect may be null).

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "skin/window/SkinObject.h"
+#include "skin/window/controls/SkinScrollBar.h"
+#include "skin/window/frame/SkinFrame.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ const struct {
     {L"SysDateTimePick32", &NewPlainSkin},    // SkinDateTime
     {L"SysMonthCal32", &NewPlainSkin},        // SkinMonthCal
     {L"ListBox", &NewPlainSkin},              // SkinListBox
-    {L"ScrollBar", &NewPlainSkin},            // SkinScrollBar
+    {L"ScrollBar", &SkinScrollBar::CreateInstance},
     {L"SysListView32", &NewPlainSkin},        // SkinListView
     {L"SysHeader32", &NewPlainSkin},          // SkinHeader
     {L"msctls_statusbar32", &NewPlainSkin},   // SkinStatusBar
@@ -74,7 +76,7 @@ const wchar_t* const kNeverSkinned[] = {L"#32768", L"KZSkinPopupMenu", L"SysPage
 
 }  // namespace
 
-SkinObject* NewFrameSkin() { return NewPlainSkin(); }   // SkinFrame
+SkinObject* NewFrameSkin() { return SkinFrame::CreateInstance(); }
 
 SkinClassFactory::SkinClassFactory(Creator newObject) : creator(newObject), registry(nullptr) {}
 

@@ -5,7 +5,6 @@
 #include "skin/window/MultiMonitorApi.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/SkinObject.h"
-#include "skin/window/menu/MenuTheme.h"
 #include "skin/window/menu/SkinMenu.h"
 
 namespace {
@@ -350,7 +349,7 @@ SkinMenu* MenuTracker::HitTest(POINT point, SkinMenu* menu, int* index) {
         *index = -1;
     }
     if (IsSystemModel(menu)) {
-        if (!MenuCaptionIcon(menu->window)) return nullptr;
+        if (!GetWindowIconHandle(menu->window, true)) return nullptr;
         RECT window = {};
         GetWindowRect(menu->window, &window);
         if (IsIconic(menu->window)) {
@@ -378,7 +377,7 @@ SkinMenu* MenuTracker::HitTest(POINT point, SkinMenu* menu, int* index) {
     if (menu->bar) {
         if (secondRoot && secondRoot != menu) {
             const int j = ItemFromScreenPoint(point, secondRoot);
-            if (j >= 0 && (!IsSystemModel(secondRoot) || MenuCaptionIcon(secondRoot->window)))
+            if (j >= 0 && (!IsSystemModel(secondRoot) || GetWindowIconHandle(secondRoot->window, true)))
                 return *index = j, secondRoot;
         }
         return nullptr;
@@ -558,6 +557,7 @@ HWND MenuTracker::OpenSubmenu(SkinMenu* menu) {
     if (notified)
         SendMessageW(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub),
                      MAKELPARAM(menu->selected, menu->systemMenu ? 1 : 0));
+    if (IsSystemModel(menu)) UpdateSystemMenuStates(owner_, sub);
     HWND shown = nullptr;
     // The owner may have ended the tracking or changed the menu meanwhile.
     item = menu->GetItem(menu->selected);
@@ -953,6 +953,7 @@ UINT_PTR MenuTracker::TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owne
     if (!noNotify)
         SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, popup->systemMenu ? 1 : 0));
     popup->uninitOwed = true;
+    if (popup->systemMenu) UpdateSystemMenuStates(owner, menu);
 
     const SIZE size = popup->MeasurePopup();
     if ((GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) && !(flags & TPM_CENTERALIGN))

@@ -6,7 +6,6 @@
 #include "skin/window/OsVersion.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/SkinObject.h"
-#include "skin/window/menu/MenuTheme.h"
 #include "skin/window/menu/MenuTracker.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/WindowBase.h"
@@ -203,8 +202,8 @@ void SkinMenu::PlaceSystemMenuItem() {
     SkinManager* manager = SkinManager::Current();
     SkinSchema* schema = tracker && tracker->schema ? tracker->schema : manager ? manager->GetSchema() : nullptr;
     if (!schema || !owner) return;
-    const RECT m = MenuFrameMargins(schema, static_cast<DWORD>(GetWindowLongPtrW(owner, GWL_STYLE)),
-                                    static_cast<DWORD>(GetWindowLongPtrW(owner, GWL_EXSTYLE)));
+    const RECT m = schema->CalcFrameMargins(static_cast<DWORD>(GetWindowLongPtrW(owner, GWL_STYLE)),
+                                            static_cast<DWORD>(GetWindowLongPtrW(owner, GWL_EXSTYLE)));
     // The square from (L, L) to (T, T) covers the caption icon, so a click on
     // the icon hits this item and the menu opens below it.
     items[0]->rect = RECT{m.left, m.left, m.top, m.top};
@@ -260,4 +259,16 @@ DWORD LoadGetMenuInfo(HMENU menu) {
     info.cbSize = sizeof(info);
     info.fMask = MIM_STYLE;
     return getMenuInfo(menu, &info) ? info.dwStyle : 0;
+}
+
+void UpdateSystemMenuStates(HWND window, HMENU menu) {
+    if (!window || !menu) return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const bool iconic = IsIconic(window) != FALSE, zoomed = IsZoomed(window) != FALSE;
+    auto enable = [&](UINT id, bool on) { EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    enable(SC_RESTORE, iconic || zoomed);
+    enable(SC_MOVE, !zoomed);
+    enable(SC_SIZE, !iconic && !zoomed && (style & WS_THICKFRAME));
+    enable(SC_MINIMIZE, !iconic && (style & WS_MINIMIZEBOX));
+    enable(SC_MAXIMIZE, !zoomed && (style & WS_MAXIMIZEBOX));
 }

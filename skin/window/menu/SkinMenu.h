@@ -123,5 +123,8 @@ public:
 RECT MenuRectToScreen(HWND window, const RECT& rect);
 // The item whose screen rectangle holds the point, or -1.
 int ItemFromScreenPoint(POINT point, SkinMenu* menu);
+// Enables the system menu's commands by the window's state, as the system's
+// own menu loop does before it shows the menu.
+void UpdateSystemMenuStates(HWND window, HMENU menu);
 // The menu's MENUINFO style, 0 when it cannot be read.
 DWORD LoadGetMenuInfo(HMENU menu);

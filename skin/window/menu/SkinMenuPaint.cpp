@@ -5,7 +5,6 @@
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/window/OsVersion.h"
-#include "skin/window/menu/MenuTheme.h"
 #include "skin/window/menu/MenuTracker.h"
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/Gdi.h"
@@ -31,7 +30,7 @@ enum MenuPart {
 const int kGutter = 28;
 
 void DrawPart(SkinThemeData* theme, HDC dc, int part, int state, const RECT& rect) {
-    if (rect.left < rect.right && rect.top < rect.bottom) DrawMenuThemePart(theme, dc, part, state, rect);
+    if (theme && rect.left < rect.right && rect.top < rect.bottom) theme->DrawBackground(dc, part, state, &rect);
 }
 
 // A bold copy of a font, made once per measure or paint and deleted with it.

@@ -24,38 +24,10 @@ using drawtest::Canvas;
 using drawtest::Hex;
 using drawtest::MakeArgb;
 using drawtest::MakeBitmap;
+using drawtest::ZoneImage;
 
 const COLORREF kBackground = RGB(1, 2, 3);
 const COLORREF kNoKey = 0xFFFFFFFF;
-
-// Colour-coded frames: the zone of a pixel (0 top-left .. 8 bottom-right of
-// the nine-grid) is in its red and green, its position in its blue, so that
-// every pixel of a zone differs from its neighbours.
-struct ZoneImage {
-    int width, frameHeight, frames;
-    RECT margins;  // left, top, right, bottom
-
-    int Zone(int x, int y) const {
-        y %= frameHeight;
-        const int zx = x < margins.left ? 0 : x >= width - margins.right ? 2 : 1;
-        const int zy = y < margins.top ? 0 : y >= frameHeight - margins.bottom ? 2 : 1;
-        return zy * 3 + zx;
-    }
-    Argb Pixel(int x, int y) const {
-        const int z = Zone(x, y);
-        const int frame = y / frameHeight;
-        return MakeArgb(255, static_cast<BYTE>(10 + 25 * z), static_cast<BYTE>(250 - 25 * z - 3 * frame),
-                        static_cast<BYTE>(x * 16 + (y % frameHeight) * 3));
-    }
-    COLORREF Colour(int x, int y) const { return drawtest::ToColorRef(Pixel(x, y)); }
-    static int ZoneOf(COLORREF c) {
-        const int r = GetRValue(c);
-        return (r - 10) % 25 == 0 && r >= 10 && r <= 210 ? (r - 10) / 25 : -1;
-    }
-    HBITMAP Bitmap() const {
-        return MakeBitmap(width, frameHeight * frames, [this](int x, int y) { return Pixel(x, y); });
-    }
-};
 
 // An image around a bitmap made by the test (no file).
 struct TestImage {
@@ -435,7 +407,7 @@ TEST(SkinImageCache, LoadsEachImageOnceAndRetriesFailures) {
         EXPECT_EQ(none.cx, 0);
         EXPECT_EQ(none.cy, 0);
         EXPECT_EQ(cache.Get(nullptr, L"A.PNG"), nullptr);
-        EXPECT_EQ(cache.Get(source, nullptr), nullptr);
+        EXPECT_EQ(cache.Get(source, L""), nullptr);
         cache.RemoveAll();
         EXPECT_EQ(cache.GetCount(), 0);
         EXPECT_NE(cache.Get(source, L"A.PNG"), nullptr);

@@ -91,7 +91,8 @@ void Steps::Run(const std::function<void()>& body) {
 }
 
 void Steps::Pump() {
-    EXPECT_TRUE(WaitUntil([this] { return Step(); }, 15000)) << "stuck before step " << next_;
+    fwtest::Script script([this] { return Step(); }, 15, 15000);
+    EXPECT_TRUE(WaitUntil([this] { return Finished(); }, 15000)) << "stuck before step " << next_;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {

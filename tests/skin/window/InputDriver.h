@@ -38,7 +38,8 @@ public:
     // Runs body (which enters the loop under test) while the steps are
     // driven; fails the test when the body returns before the last step ran.
     void Run(const std::function<void()>& body);
-    // Pumps messages until the steps are done (for loops already running).
+    // Pumps messages until the steps are done; the steps also run inside any
+    // loop that the input starts.
     void Pump();
     bool Finished() const { return next_ == steps_.size(); }
     size_t Next() const { return next_; }
