@@ -156,10 +156,12 @@ HTREEITEM TreeEntryDialog::InsertTreeItem(int id, int lineage, int generation, c
         if (insertAfter == nullptr) insertAfter = InsertLineageNode(lineage);
         parent = TVI_ROOT;
     }
+    TreeNodeData* parentNode = Node(parent);
+    TreeNodeData* after = insertAfter == TVI_LAST    ? parentNode->lastChild
+                          : insertAfter == TVI_FIRST ? nullptr
+                                                     : Data(insertAfter);
     TreeNodeData* data = TreeNodeData::Create(id, lineage, generation);
-    HTREEITEM item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE,
-                                      FormatTreeItemLabel(name, generation), 0, 0, 0, 0,
-                                      reinterpret_cast<LPARAM>(data), parent, insertAfter);
+    HTREEITEM item = InsertNode(data, FormatTreeItemLabel(name, generation), 0, parentNode, after);
     if (item == nullptr) {
         delete data;
         return nullptr;
@@ -177,13 +179,11 @@ HTREEITEM TreeEntryDialog::InsertTreeItem(int id, int lineage, int generation, c
 }
 
 HTREEITEM TreeEntryDialog::LineageBlockEnd(int lineage) const {
-    for (HTREEITEM item = TreeView_GetRoot(tree_.GetHwnd()); item != nullptr; item = Next(item, TVGN_NEXT)) {
-        const TreeNodeData* data = Data(item);
-        if (data == nullptr || !data->header || data->lineage != lineage) continue;
-        HTREEITEM end = item;
-        for (HTREEITEM next = Next(end, TVGN_NEXT); next != nullptr && !IsHeader(next); next = Next(next, TVGN_NEXT))
-            end = next;
-        return end;
+    for (const TreeNodeData* node = topLevel_.firstChild; node != nullptr; node = node->next) {
+        if (!node->header || node->lineage != lineage) continue;
+        const TreeNodeData* end = node;
+        while (end->next != nullptr && !end->next->header) end = end->next;
+        return end->item;
     }
     return nullptr;
 }

@@ -128,7 +128,7 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
             PruneLineageNode(item);
             HTREEITEM blockEnd = LineageBlockEnd(edit.lineage);
             if (blockEnd == nullptr) blockEnd = InsertLineageNode(edit.lineage);
-            HTREEITEM moved = tree_.MoveItem(item, TVI_ROOT, blockEnd);
+            HTREEITEM moved = MoveNode(item, TVI_ROOT, blockEnd, nullptr);
             if (moved != nullptr) {
                 item = moved;
                 RelineDescendants(item, edit.lineage, start, kApply);
@@ -261,10 +261,8 @@ bool TreeEntryDialog::ConfirmMove() {
 void TreeEntryDialog::MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter) {
     HWND tree = tree_.GetHwnd();
     ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    tree_.SetMoveCallback(&TreeEntryDialog::OnItemMoved, this);
-    HTREEITEM moved = tree_.MoveItem(item, newParent, insertAfter);
+    HTREEITEM moved = MoveNode(item, newParent, insertAfter, &TreeEntryDialog::OnItemMoved);
     if (moved != nullptr) ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(moved));
-    tree_.SetMoveCallback(nullptr, nullptr);
     ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(tree, nullptr, TRUE);
     if (moved != nullptr) {
@@ -276,7 +274,34 @@ void TreeEntryDialog::MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITE
     ::SetFocus(tree);
 }
 
-void TreeEntryDialog::OnItemMoved(HTREEITEM, HTREEITEM newParent, HTREEITEM newItem, void* context) {
+HTREEITEM TreeEntryDialog::MoveNode(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter,
+                                    TreeCtrl::MoveCallback callback) {
+    TreeNodeData* data = Data(item);
+    TreeNodeData* parentNode = Node(newParent);
+    if (data == nullptr || parentNode == nullptr) return nullptr;
+    TreeNodeData* after = insertAfter == TVI_FIRST  ? nullptr
+                          : insertAfter == TVI_LAST ? parentNode->lastChild
+                                                    : Data(insertAfter);
+    tree_.SetMoveCallback(callback != nullptr ? callback : &TreeEntryDialog::OnItemRecreated, this);
+    HTREEITEM moved = tree_.MoveItem(item, newParent, insertAfter);
+    tree_.SetMoveCallback(nullptr, nullptr);
+    // The descendants went along under the same data, in the same order.
+    if (moved != nullptr && moved != item) {
+        // Placed right after itself: the copy took the place the item leaves.
+        if (after == data) after = data->previous;
+        data->Unlink();
+        data->LinkAfter(parentNode, after);
+    }
+    return moved;
+}
+
+void TreeEntryDialog::OnItemRecreated(HTREEITEM, HTREEITEM, HTREEITEM newItem, void* context) {
+    TreeNodeData* data = static_cast<TreeEntryDialog*>(context)->Data(newItem);
+    if (data != nullptr) data->item = newItem;
+}
+
+void TreeEntryDialog::OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, void* context) {
+    OnItemRecreated(oldItem, newParent, newItem, context);
     TreeEntryDialog* self = static_cast<TreeEntryDialog*>(context);
     TreeNodeData* data = self->Data(newItem);
     if (data == nullptr) return;

@@ -88,13 +88,18 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
-TreeEntryDialog::TreeEntryDialog() : selectedLineage(-1), icons_{} {
+TreeEntryDialog::TreeEntryDialog() : selectedLineage(-1), topLevel_{}, icons_{} {
+    topLevel_.id = -1;
+    topLevel_.item = TVI_ROOT;
     // The template names the tree view, which must be registered before the
     // dialog is created from it.
     InitCommonControlsClasses(ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES);
 }
 
-TreeEntryDialog::~TreeEntryDialog() = default;
+TreeEntryDialog::~TreeEntryDialog() {
+    // Data of items whose deletion notice never reached the dialog.
+    topLevel_.FreeChildren();
+}
 
 BOOL TreeEntryDialog::OnInitDialog() {
     const bool laopu = g_appState.laopu != 0;
@@ -229,9 +234,21 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
     rowOfId.InitHashTable(buckets, false);
     rowOfId.blockSize = 256;
     for (int i = 0; i < count; ++i) rowOfId[rows[i].id] = i;
-    HashMap<int, HTREEITEM> items;
-    items.InitHashTable(buckets, false);
-    items.blockSize = 256;
+
+    // First the shape of the tree, in the items' data: which item goes under
+    // which, in the order the rows place them. The items themselves follow.
+    struct Shape {
+        TreeNodeData* data;
+        int row;          // -1 for a lineage header
+        int parent;       // the parent's shape; -1 at the top level
+        UINT state;
+        String label;     // a header's; a person's is made when it goes in
+    };
+    std::vector<Shape> shapes;
+    shapes.reserve(static_cast<size_t>(count) + 16);
+    HashMap<int, int> shapeOfId;
+    shapeOfId.InitHashTable(buckets, false);
+    shapeOfId.blockSize = 256;
     // Children read before their parent wait for it, in reading order: the
     // rows come by lineage first, and in old-book mode a child may belong to
     // another lineage than its parent. Shown at the top level, such a child
@@ -239,60 +256,39 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
     std::vector<int> firstWaiting(static_cast<size_t>(count), -1);
     std::vector<int> lastWaiting(static_cast<size_t>(count), -1);
     std::vector<int> nextWaiting(static_cast<size_t>(count), -1);
-    std::vector<char> inserted(static_cast<size_t>(count), 0);
-
-    HWND tree = tree_.GetHwnd();
-    ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    HTREEITEM newest = nullptr;
-    int newestId = INT_MIN;
+    std::vector<char> placed(static_cast<size_t>(count), 0);
     bool haveRoot = false;
     int rootLineage = 0;
-    // The bar moves by hundredths of the volume: every step repaints it at
-    // once, and a step per record took longer than the whole tree.
-    int done = 0;
-    int shown = 0;
-    const int stride = count / 100 > 1 ? count / 100 : 1;
-    auto advance = [&] {
-        if (++done - shown < stride && done != count) return;
-        ::SendDlgItemMessageW(progress.GetHwnd(), ProgressDialog::kBarId, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-        shown = done;
-    };
     std::vector<int> pending;
-    // Inserts a row under its parent (at the top level when it has none, or
+    // Places a row under its parent (at the top level when it has none, or
     // when atTop is set), then every row that waited for it.
-    auto insert = [&](int first, bool atTop) {
+    auto place = [&](int first, bool atTop) {
         pending.push_back(first);
         while (!pending.empty()) {
             const int i = pending.back();
             pending.pop_back();
-            if (inserted[i]) continue;
-            inserted[i] = 1;
+            if (placed[i]) continue;
+            placed[i] = 1;
             const TreeRow& row = rows[i];
-            HTREEITEM parent = TVI_ROOT;
+            int parent = -1;
             UINT state = 0;
             if (row.parent == -1) {
                 state = TVIS_EXPANDED;
-                if (limited && (!haveRoot || row.lineage != rootLineage)) InsertLineageNode(row.lineage);
+                if (limited && (!haveRoot || row.lineage != rootLineage)) {
+                    Shape header = {nullptr, -1, -1, 0, String()};
+                    header.data = NewLineageNode(row.lineage, header.label);
+                    header.data->LinkLast(&topLevel_);
+                    shapes.push_back(header);
+                }
                 haveRoot = true;
                 rootLineage = row.lineage;
             } else if (!(atTop && i == first)) {
-                items.Lookup(row.parent, parent);
+                shapeOfId.Lookup(row.parent, parent);
             }
             TreeNodeData* data = TreeNodeData::Create(row.id, row.lineage, row.generation);
-            HTREEITEM item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE,
-                                              FormatTreeItemLabel(row.name, row.generation), 0, 0, state,
-                                              TVIS_EXPANDED, reinterpret_cast<LPARAM>(data), parent, TVI_LAST);
-            advance();
-            if (item == nullptr) {
-                delete data;
-                continue;
-            }
-            items[row.id] = item;
-            if (row.id > newestId) {
-                newestId = row.id;
-                newest = item;
-                if (laopu) selectedLineage = row.lineage;
-            }
+            data->LinkLast(parent >= 0 ? shapes[static_cast<size_t>(parent)].data : &topLevel_);
+            shapeOfId[row.id] = static_cast<int>(shapes.size());
+            shapes.push_back({data, i, parent, state, String()});
             // Pushed last first, so that the waiting children keep their order.
             const size_t mark = pending.size();
             for (int child = firstWaiting[i]; child != -1; child = nextWaiting[child]) pending.push_back(child);
@@ -302,7 +298,7 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
     for (int i = 0; i < count; ++i) {
         const TreeRow& row = rows[i];
         int parentRow = -1;
-        if (row.parent != -1 && rowOfId.Lookup(row.parent, parentRow) && !inserted[parentRow] && parentRow != i) {
+        if (row.parent != -1 && rowOfId.Lookup(row.parent, parentRow) && !placed[parentRow] && parentRow != i) {
             if (firstWaiting[parentRow] == -1) {
                 firstWaiting[parentRow] = i;
             } else {
@@ -311,18 +307,122 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
             lastWaiting[parentRow] = i;
             continue;
         }
-        insert(i, false);
+        place(i, false);
     }
     // Parents that never came (a cycle of parent links): shown at the top level.
     for (int i = 0; i < count; ++i) {
-        if (!inserted[i]) insert(i, true);
+        if (!placed[i]) place(i, true);
+    }
+
+    // Each shape's children, in their order.
+    const size_t shapeCount = shapes.size();
+    std::vector<int> childStart(shapeCount + 1, 0);
+    for (const Shape& shape : shapes) {
+        if (shape.parent >= 0) ++childStart[static_cast<size_t>(shape.parent) + 1];
+    }
+    for (size_t i = 0; i < shapeCount; ++i) childStart[i + 1] += childStart[i];
+    std::vector<int> children(static_cast<size_t>(childStart[shapeCount]));
+    {
+        std::vector<int> filled(childStart.begin(), childStart.end() - 1);
+        for (size_t i = 0; i < shapeCount; ++i) {
+            if (shapes[i].parent < 0) continue;
+            int& slot = filled[static_cast<size_t>(shapes[i].parent)];
+            children[static_cast<size_t>(slot++)] = static_cast<int>(i);
+        }
+    }
+    auto childCount = [&](size_t i) { return childStart[i + 1] - childStart[i]; };
+
+    HWND tree = tree_.GetHwnd();
+    ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    // The bar moves by hundredths of the volume: every step repaints it at
+    // once, and a step per record took longer than the whole tree.
+    int done = 0;
+    int shown = 0;
+    const int stride = count / 100 > 1 ? count / 100 : 1;
+    auto put = [&](Shape& shape, HTREEITEM insertAfter) {
+        TreeNodeData* data = shape.data;
+        const String label =
+            shape.row < 0 ? shape.label
+                          : FormatTreeItemLabel(rows[static_cast<size_t>(shape.row)].name,
+                                                rows[static_cast<size_t>(shape.row)].generation);
+        data->item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE, label, 0,
+                                      0, shape.state, TVIS_EXPANDED, reinterpret_cast<LPARAM>(data),
+                                      data->parent->item, insertAfter);
+        if (shape.row < 0) return;
+        if (++done - shown < stride && done != count) return;
+        ::SendDlgItemMessageW(progress.GetHwnd(), ProgressDialog::kBarId, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+        shown = done;
+    };
+    // Under Wine every item the tree view is told about, a parent or an item
+    // to insert after, is looked for among all its items in the order they
+    // went in; that search was nearly all of the time a large volume took to
+    // load. So the items that others are placed by go in first: the top
+    // level, then every person with children, parents before children; the
+    // persons without children, most of a book, come last, each placed by
+    // its parent and, between two siblings with children, by the one before.
+    for (Shape& shape : shapes) {
+        if (shape.parent < 0) put(shape, TVI_LAST);
+    }
+    for (size_t i = 0; i < shapeCount; ++i) {
+        Shape& shape = shapes[i];
+        if (shape.parent >= 0 && childCount(i) > 0 && shape.data->parent->item != nullptr) put(shape, TVI_LAST);
+    }
+    std::vector<int> run;
+    for (size_t p = 0; p < shapeCount; ++p) {
+        if (childCount(p) == 0 || shapes[p].data->item == nullptr) continue;
+        // From the last child back: each run of childless siblings goes in
+        // after the sibling with children before it (first when none), nearest
+        // first; the run at the end simply goes last, in order.
+        bool atEnd = true;
+        run.clear();
+        for (int k = childStart[p + 1] - 1; k >= childStart[p] - 1; --k) {
+            const int c = k >= childStart[p] ? children[static_cast<size_t>(k)] : -1;
+            if (c >= 0 && childCount(static_cast<size_t>(c)) == 0) {
+                run.push_back(c);
+                continue;
+            }
+            // A sibling with children that could not go in is passed over.
+            if (c >= 0 && shapes[static_cast<size_t>(c)].data->item == nullptr) continue;
+            if (atEnd) {
+                for (auto it = run.rbegin(); it != run.rend(); ++it) put(shapes[static_cast<size_t>(*it)], TVI_LAST);
+            } else {
+                HTREEITEM after = c >= 0 ? shapes[static_cast<size_t>(c)].data->item : TVI_FIRST;
+                for (int leaf : run) put(shapes[static_cast<size_t>(leaf)], after);
+            }
+            atEnd = false;
+            run.clear();
+        }
     }
     ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(tree, nullptr, TRUE);
+
+    // Items the tree view refused take their subtree out of the links too.
+    std::vector<TreeNodeData*> refused;
+    for (const Shape& shape : shapes) {
+        if (shape.data->item == nullptr &&
+            (shape.parent < 0 || shapes[static_cast<size_t>(shape.parent)].data->item != nullptr))
+            refused.push_back(shape.data);
+    }
+    HTREEITEM newest = nullptr;
+    int newestId = INT_MIN;
+    for (const Shape& shape : shapes) {
+        if (shape.row < 0 || shape.data->item == nullptr) continue;
+        const TreeRow& row = rows[static_cast<size_t>(shape.row)];
+        if (row.id > newestId) {
+            newestId = row.id;
+            newest = shape.data->item;
+            if (laopu) selectedLineage = row.lineage;
+        }
+    }
+    for (TreeNodeData* data : refused) {
+        data->FreeChildren();
+        data->Unlink();
+        delete data;
+    }
     return newest;
 }
 
-HTREEITEM TreeEntryDialog::InsertLineageNode(int lineage) {
+TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
     int start = 0;
     String name;
     DbStatement row(g_appState.database);
@@ -330,13 +430,31 @@ HTREEITEM TreeEntryDialog::InsertLineageNode(int lineage) {
         start = row.GetInt(0, 0);
         name = TextColumn(row, 1);
     }
+    label = FormatLineageLabel(start, name);
     TreeNodeData* data = TreeNodeData::Create(-1, lineage, -1);
     data->header = 1;
-    HTREEITEM header = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE,
-                                        FormatLineageLabel(start, name), 0, 0, 0, 0, reinterpret_cast<LPARAM>(data),
-                                        TVI_ROOT, TVI_LAST);
+    return data;
+}
+
+HTREEITEM TreeEntryDialog::InsertLineageNode(int lineage) {
+    String label;
+    TreeNodeData* data = NewLineageNode(lineage, label);
+    HTREEITEM header = InsertNode(data, label, 0, &topLevel_, topLevel_.lastChild);
     if (header == nullptr) delete data;
     return header;
+}
+
+HTREEITEM TreeEntryDialog::InsertNode(TreeNodeData* data, const wchar_t* label, UINT state, TreeNodeData* parent,
+                                      TreeNodeData* after) {
+    // The tree view finds TVI_FIRST and TVI_LAST without searching its items.
+    HTREEITEM insertAfter = after == nullptr ? TVI_FIRST : after == parent->lastChild ? TVI_LAST : after->item;
+    HTREEITEM item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE, label, 0,
+                                      0, state, TVIS_EXPANDED, reinterpret_cast<LPARAM>(data), parent->item,
+                                      insertAfter);
+    if (item == nullptr) return nullptr;
+    data->item = item;
+    data->LinkAfter(parent, after);
+    return item;
 }
 
 void TreeEntryDialog::FillLineageCombo() {
@@ -412,7 +530,10 @@ void TreeEntryDialog::UpdateSelectionState(HTREEITEM item) {
 }
 
 bool TreeEntryDialog::FitsUnder(HTREEITEM newParent, HTREEITEM item) const {
-    return tree_.GetLevel(newParent) + tree_.SubtreeDepth(item) + 2 <= g_appState.generationsPerLineage;
+    const TreeNodeData* parent = Data(newParent);
+    const TreeNodeData* data = Data(item);
+    if (parent == nullptr || data == nullptr) return false;
+    return parent->Level() + data->SubtreeDepth() + 2 <= g_appState.generationsPerLineage;
 }
 
 bool TreeEntryDialog::HasRequiredText() const {
@@ -473,7 +594,8 @@ void TreeEntryDialog::OnTreeCustomDraw(NMHDR* header, LRESULT* result) {
 }
 
 void TreeEntryDialog::OnTreeDeleteItem(NMHDR* header, LRESULT*) {
-    delete reinterpret_cast<TreeNodeData*>(reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.lParam);
+    TreeNodeData* data = reinterpret_cast<TreeNodeData*>(reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.lParam);
+    if (data != nullptr) data->Release();
 }
 
 void TreeEntryDialog::OnExpandAll() {
@@ -638,6 +760,10 @@ void TreeEntryDialog::OnDestroy() {
 TreeNodeData* TreeEntryDialog::Data(HTREEITEM item) const {
     if (item == nullptr || item == TVI_ROOT) return nullptr;
     return reinterpret_cast<TreeNodeData*>(tree_.GetItemData(item));
+}
+
+TreeNodeData* TreeEntryDialog::Node(HTREEITEM item) {
+    return item == nullptr || item == TVI_ROOT ? &topLevel_ : Data(item);
 }
 
 HTREEITEM TreeEntryDialog::Next(HTREEITEM item, UINT relation) const {

@@ -123,6 +123,18 @@ private:
 
     // Reads every record of the volume into the tree; the newest record's item.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
+    // A header's data, not linked yet, and its label.
+    TreeNodeData* NewLineageNode(int lineage, String& label);
+    // Inserts an item for data under parent right after `after` (first when
+    // null) and links the data there; null, and nothing linked, on failure.
+    HTREEITEM InsertNode(TreeNodeData* data, const wchar_t* label, UINT state, TreeNodeData* parent,
+                         TreeNodeData* after);
+    // Moves an item with its subtree as TreeCtrl::MoveItem does and keeps the
+    // data's links with it; callback as there (null: only the links follow).
+    HTREEITEM MoveNode(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter, TreeCtrl::MoveCallback callback);
+    static void OnItemRecreated(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, void* dialog);
+    // The data of an item; the top level's node for TVI_ROOT or null.
+    TreeNodeData* Node(HTREEITEM item);
     void FillLineageCombo();
     // Appends a lineage to the combo box; its index.
     int AddComboLineage(int id, int startGeneration, const wchar_t* name);
@@ -153,6 +165,8 @@ private:
     GdiObject backgroundBrush_;
     ImageList imageList_;
     TreeCtrl tree_;
+    // Stands for the tree's top level: its children are the top-level items.
+    TreeNodeData topLevel_;
     ToolTipWindow toolTip_;
     HICON icons_[11];
 };

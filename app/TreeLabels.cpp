@@ -5,7 +5,101 @@
 #include "genealogy/text/LineageName.h"
 
 TreeNodeData* TreeNodeData::Create(int id, int lineage, int generation) {
-    return new TreeNodeData{id, lineage, generation, 0, 0};
+    return new TreeNodeData{id, lineage, generation, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+void TreeNodeData::LinkAfter(TreeNodeData* parentNode, TreeNodeData* after) {
+    parent = parentNode;
+    previous = after;
+    next = after != nullptr ? after->next : parentNode->firstChild;
+    if (next != nullptr) {
+        next->previous = this;
+    } else {
+        parentNode->lastChild = this;
+    }
+    if (after != nullptr) {
+        after->next = this;
+    } else {
+        parentNode->firstChild = this;
+    }
+}
+
+void TreeNodeData::Unlink() {
+    if (parent == nullptr) return;
+    if (previous != nullptr) {
+        previous->next = next;
+    } else {
+        parent->firstChild = next;
+    }
+    if (next != nullptr) {
+        next->previous = previous;
+    } else {
+        parent->lastChild = previous;
+    }
+    parent = previous = next = nullptr;
+}
+
+void TreeNodeData::Release() {
+    Unlink();
+    // The tree may tell about a parent before its children: they must not
+    // point back at freed data when their own notices come.
+    for (TreeNodeData* child = firstChild; child != nullptr;) {
+        TreeNodeData* following = child->next;
+        child->parent = child->previous = child->next = nullptr;
+        child = following;
+    }
+    delete this;
+}
+
+void TreeNodeData::FreeChildren() {
+    // Leaves first, without recursion, whatever the depth.
+    TreeNodeData* node = firstChild;
+    while (node != nullptr) {
+        if (node->firstChild != nullptr) {
+            node = node->firstChild;
+            continue;
+        }
+        TreeNodeData* up = node->parent;
+        node->Unlink();
+        delete node;
+        node = up == this ? firstChild : up;
+    }
+}
+
+int TreeNodeData::Level() const {
+    int level = 0;
+    for (const TreeNodeData* up = parent; up != nullptr && up->parent != nullptr; up = up->parent) ++level;
+    return level;
+}
+
+int TreeNodeData::SubtreeDepth() const {
+    int deepest = 0;
+    int depth = 0;
+    const TreeNodeData* node = this;
+    for (;;) {
+        if (node->firstChild != nullptr) {
+            node = node->firstChild;
+            if (++depth > deepest) deepest = depth;
+            continue;
+        }
+        while (node != this && node->next == nullptr) {
+            node = node->parent;
+            --depth;
+        }
+        if (node == this) return deepest;
+        node = node->next;
+    }
+}
+
+TreeNodeData* TreeNodeData::NextInPreOrder(const TreeNodeData* top) const {
+    return firstChild != nullptr ? firstChild : NextOutside(top);
+}
+
+TreeNodeData* TreeNodeData::NextOutside(const TreeNodeData* top) const {
+    for (const TreeNodeData* node = this; node != nullptr && node != top; node = node->parent) {
+        if (node->next != nullptr) return node->next;
+    }
+    return nullptr;
 }
 
 String FormatTreeItemLabel(const wchar_t* name, int generation) {

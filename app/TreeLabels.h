@@ -1,10 +1,19 @@
 #pragma once
 // What every item of the family tree carries and how its label reads.
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "foundation/String.h"
 
 // The item data (lParam) of every tree item. It is allocated when the item is
 // inserted and freed when the tree deletes the item.
+//
+// Each also holds the item's place in the tree: its handle and the links the
+// tree view keeps for it. Every message about an item costs the tree view a
+// search of all its items under Wine, so walking a volume of 100,000 persons
+// through messages took seconds; the links let saving and loading walk the
+// tree without asking it. They change only together with the tree view.
 struct TreeNodeData {
     int id;          // the record's ID; -1 for a lineage header
     int lineage;     // 卷系: the 原系表 编号, or the volume id outside old-book mode
@@ -12,8 +21,35 @@ struct TreeNodeData {
     int moved;       // moved in the tree and not saved yet (drawn red)
     int header;      // a lineage header
 
-    // A person's data, both flags clear.
+    HTREEITEM item;            // TVI_ROOT for the node that stands for the top level
+    TreeNodeData* parent;      // the top level's node for a top-level item; null when not in a tree
+    TreeNodeData* firstChild;
+    TreeNodeData* lastChild;
+    TreeNodeData* previous;
+    TreeNodeData* next;
+
+    // A person's data, both flags clear, not linked yet.
     static TreeNodeData* Create(int id, int lineage, int generation);
+
+    // Links this node among the children of parent, right after `after`, or
+    // first when `after` is null.
+    void LinkAfter(TreeNodeData* parentNode, TreeNodeData* after);
+    void LinkLast(TreeNodeData* parentNode) { LinkAfter(parentNode, parentNode->lastChild); }
+    // Takes this node with its subtree out of its parent's children.
+    void Unlink();
+    // Unlinks this node and frees it; children still linked under it are left
+    // unlinked (the tree deletes them too, each with its own notice).
+    void Release();
+    // Frees the children still linked under it, with their subtrees.
+    void FreeChildren();
+    // Number of ancestors below the top level.
+    int Level() const;
+    // 0 for a leaf, else 1 + the deepest child's depth.
+    int SubtreeDepth() const;
+    // The next node of a pre-order walk of the subtree of `top`; null at its
+    // end. NextOutside skips this node's own subtree.
+    TreeNodeData* NextInPreOrder(const TreeNodeData* top) const;
+    TreeNodeData* NextOutside(const TreeNodeData* top) const;
 };
 
 // "%s【第%u世】": a person's label.

@@ -242,7 +242,12 @@ TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
     // The simple-entry dialog stores neither a parent nor a generation.
     ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
     std::vector<std::wstring> outline;
-    Run([&](HWND dialog, DWORD) { outline = Outline(Tree(dialog)); });
+    std::wstring links;
+    Run([&](HWND dialog, DWORD) {
+        outline = Outline(Tree(dialog));
+        links = LinkDisagreement(Tree(dialog));
+    });
+    EXPECT_EQ(L"", links);
     const std::vector<std::wstring> expected = {
         L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
     };
@@ -264,7 +269,12 @@ TEST_F(TreeDialogTest, AChildOfAnotherLineageStaysUnderItsParent) {
     ASSERT_EQ(4, Add(L"甲", 5, 3, east));
     ASSERT_EQ(5, Add(L"乙", 4, 3, east));
     std::vector<std::wstring> outline;
-    Run([&](HWND dialog, DWORD) { outline = Outline(Tree(dialog)); });
+    std::wstring links;
+    Run([&](HWND dialog, DWORD) {
+        outline = Outline(Tree(dialog));
+        links = LinkDisagreement(Tree(dialog));
+    });
+    EXPECT_EQ(L"", links);
     EXPECT_EQ((std::vector<std::wstring>{L"西祖【第1世】", L"  东子【第2世】", L"  西子【第2世】", L"甲【第3世】",
                                          L"  乙【第3世】"}),
               outline)
@@ -557,6 +567,7 @@ TEST_F(TreeDialogTest, LineageLimitedEntryComposesTheTextAndKeepsLineagesInBlock
     UseLimitedWithTwoLineages();
     ASSERT_EQ(1, Add(L"东祖", -1, 1, east_));
     std::vector<std::wstring> outline;
+    std::wstring links;
     Run([&](HWND window, DWORD) {
         // The first person of 西房 brings its header to the end of the tree.
         SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【6－10世】西房"));
@@ -575,7 +586,9 @@ TEST_F(TreeDialogTest, LineageLimitedEntryComposesTheTextAndKeepsLineagesInBlock
         SetText(window, IDC_ENTRY_NAME, L"西子");
         ASSERT_TRUE(SendCommand(window, IDOK));
         outline = Outline(Tree(window));
+        links = LinkDisagreement(Tree(window));
     });
+    EXPECT_EQ(L"", links);
     EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"东二祖【第1世】", L"【6－10世】西房",
                                          L"西祖【第6世】", L"  西子【第7世】"}),
               outline)
@@ -687,6 +700,7 @@ TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
     });
     std::vector<std::wstring> outline;
     std::wstring question;
+    std::wstring links;
     Run([&](HWND window, DWORD self) {
         Select(window, L"东子");
         Move(window, self, IDC_TREE_MOVE_DOWN);
@@ -698,6 +712,7 @@ TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
         question = Answer(window, self, IDC_TREE_DETACH, IDYES);
         ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
         outline = Outline(Tree(window));
+        links += LinkDisagreement(Tree(window));
     });
     EXPECT_EQ(L"注意：此人的世数将会自动改变为第 1 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
               question);
@@ -709,6 +724,111 @@ TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 东祖", L"2 1 2 1 东次子", L"3 1 2 1 东子", L"4 -1 1 1 东孙",
                                          L"5 4 2 1 东曾孙", L"6 5 3 1 东玄孙", L"7 -1 6 2 西祖"}),
               RecordLines(Records()));
+    EXPECT_EQ(L"", links);
+}
+
+// The items' data keep the tree's shape beside the tree view (saving and
+// loading walk it): after every kind of change both must agree.
+TEST_F(TreeDialogTest, TheItemsKeepTheTreesShapeThroughEveryChange) {
+    // 祖甲's children alternate between persons with and without children,
+    // which the loading places in separate passes.
+    AddPersons({
+        {L"祖甲", -1, 1, 0},
+        {L"子一", 1, 2, 0},
+        {L"子二", 1, 2, 0},
+        {L"子三", 1, 2, 0},
+        {L"子四", 1, 2, 0},
+        {L"子五", 1, 2, 0},
+        {L"子六", 1, 2, 0},
+        {L"孙一", 3, 3, 0},
+        {L"孙二", 6, 3, 0},
+        {L"祖乙", -1, 1, 0},
+    });
+    std::vector<std::wstring> loaded, saved, records, last, disagreements;
+    Run([&](HWND window, DWORD self) {
+        auto check = [&](const wchar_t* step) {
+            const std::wstring problems = LinkDisagreement(Tree(window));
+            if (!problems.empty()) disagreements.push_back(std::wstring(step) + L":\n" + problems);
+        };
+        loaded = Outline(Tree(window));
+        check(L"loaded");
+        const struct {
+            const wchar_t* item;
+            int command;
+        } moves[] = {
+            {L"子三", IDC_TREE_MOVE_UP},    {L"子一", IDC_TREE_MOVE_DOWN}, {L"孙一", IDC_TREE_LEVEL_UP},
+            {L"子六", IDC_TREE_LEVEL_DOWN}, {L"孙二", IDC_TREE_DETACH},
+        };
+        for (const auto& move : moves) {
+            Select(window, move.item);
+            if (move.command == IDC_TREE_DETACH) {
+                ASSERT_TRUE(SendCommand(window, move.command));
+            } else {
+                Move(window, self, move.command);
+            }
+            check(move.item);
+        }
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        saved = Outline(Tree(window));
+        records = RecordLines(Records());
+        check(L"saved");
+
+        Select(window, L"子四");
+        SetText(window, IDC_ENTRY_TEXT, L"曾一，子四长子");
+        ASSERT_TRUE(SendCommand(window, IDOK));
+        check(L"child added");
+        Select(window, L"曾一");
+        SetText(window, IDC_ENTRY_TEXT, L"曾二，子四次子");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_SIBLING));
+        check(L"sibling added");
+        Select(window, L"子一");
+        SetText(window, IDC_ENTRY_TEXT, L"祖丙，某长子");
+        PostCommand(window, IDC_ENTRY_ADD_ROOT);
+        HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
+        ASSERT_NE(nullptr, input);
+        SetText(input, IDC_INPUT_TEXT, L"1");
+        Click(input, IDOK);
+        WaitUntil([&] { return !IsWindow(input); });
+        SendMessageW(window, WM_NULL, 0, 0);
+        check(L"root added");
+        Select(window, L"子五");
+        Answer(window, self, IDC_TREE_DELETE, IDOK);
+        check(L"subtree deleted");
+        last = Outline(Tree(window));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"祖甲【第1世】", L"  子一【第2世】", L"  子二【第2世】", L"    孙一【第3世】",
+                                         L"  子三【第2世】", L"  子四【第2世】", L"  子五【第2世】", L"    孙二【第3世】",
+                                         L"  子六【第2世】", L"祖乙【第1世】"}),
+              loaded)
+        << Joined(loaded);
+    EXPECT_EQ((std::vector<std::wstring>{L"祖甲【第1世】", L"  子三【第2世】", L"  子一【第2世】", L"  子二【第2世】",
+                                         L"  孙一【第2世】", L"  子四【第2世】", L"  子五【第2世】", L"    子六【第3世】",
+                                         L"孙二【第3世】", L"祖乙【第1世】"}),
+              saved)
+        << Joined(saved);
+    // Some records keep their ID, one keeps it under a new parent.
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 祖甲", L"2 1 2 1 子三", L"3 1 2 1 子一", L"4 1 2 1 子二",
+                                         L"5 1 2 1 孙一", L"6 1 2 1 子四", L"7 1 2 1 子五", L"8 7 3 1 子六",
+                                         L"9 -1 3 1 孙二", L"10 -1 1 1 祖乙"}),
+              records);
+    EXPECT_EQ((std::vector<std::wstring>{L"祖甲【第1世】", L"  子三【第2世】", L"  子一【第2世】", L"  子二【第2世】",
+                                         L"  孙一【第2世】", L"  子四【第2世】", L"    曾一【第3世】", L"    曾二【第3世】",
+                                         L"祖丙【第1世】", L"孙二【第3世】", L"祖乙【第1世】"}),
+              last)
+        << Joined(last);
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) {
+        reloaded = Outline(Tree(window));
+        const std::wstring problems = LinkDisagreement(Tree(window));
+        if (!problems.empty()) disagreements.push_back(L"reloaded:\n" + problems);
+    });
+    // Loading orders the roots by generation and ID.
+    EXPECT_EQ((std::vector<std::wstring>{L"祖甲【第1世】", L"  子三【第2世】", L"  子一【第2世】", L"  子二【第2世】",
+                                         L"  孙一【第2世】", L"  子四【第2世】", L"    曾一【第3世】", L"    曾二【第3世】",
+                                         L"祖乙【第1世】", L"祖丙【第1世】", L"孙二【第3世】"}),
+              reloaded)
+        << Joined(reloaded);
+    EXPECT_TRUE(disagreements.empty()) << Joined(disagreements);
 }
 
 // ---------------------------------------------------------------- generations and deleting
@@ -767,11 +887,13 @@ TEST_F(TreeDialogTest, TheLastPersonOfALineageTakesItsHeaderAlong) {
     });
     std::vector<std::wstring> afterWest;
     std::wstring buttons;
+    std::wstring links;
     size_t left = 1;
     Run([&](HWND window, DWORD self) {
         Select(window, L"西祖");
         Answer(window, self, IDC_TREE_DELETE, IDOK);
         afterWest = Outline(Tree(window));
+        links += LinkDisagreement(Tree(window));
         Select(window, L"东祖");
         Answer(window, self, IDC_TREE_DELETE, IDOK);
         left = TreeItems(Tree(window)).size();
@@ -781,6 +903,7 @@ TEST_F(TreeDialogTest, TheLastPersonOfALineageTakesItsHeaderAlong) {
     EXPECT_EQ(0u, left);
     EXPECT_EQ(L"", buttons);
     EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(L"", links);
 }
 
 // ---------------------------------------------------------------- editing
@@ -859,6 +982,7 @@ TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
     AddTwoLineageFamily();
     std::wstring question;
     std::vector<std::wstring> outline;
+    std::wstring links;
     Run([&](HWND window, DWORD self) {
         HWND edit = OpenEdit(window, self, L"东祖");
         ASSERT_NE(nullptr, edit);
@@ -867,6 +991,7 @@ TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
         PostCommand(edit, IDOK);
         question = AnswerNext(window, self, IDYES);
         outline = Outline(Tree(window));
+        links += LinkDisagreement(Tree(window));
     });
     EXPECT_EQ(L"注意：此人的世数将会自动改变为第 6 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
               question);
@@ -876,6 +1001,7 @@ TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
         << Joined(outline);
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 6 2 东祖", L"2 1 7 2 东子", L"3 2 8 2 东孙", L"4 -1 6 2 西祖"}),
               RecordLines(Records()));
+    EXPECT_EQ(L"", links);
 }
 
 // ---------------------------------------------------------------- failures

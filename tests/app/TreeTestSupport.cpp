@@ -37,6 +37,62 @@ TreeNodeData ItemData(HWND tree, HTREEITEM item) {
     return data;
 }
 
+std::wstring LinkDisagreement(HWND tree) {
+    const std::vector<TreeItem> items = TreeItems(tree);
+    const size_t count = items.size();
+    // The tree view's structure from the pre-order and the levels; the top
+    // level is index `count`.
+    const size_t top = count;
+    std::vector<size_t> parent(count, top), previous(count, top), next(count, top);
+    std::vector<size_t> firstChild(count + 1, top), lastChild(count + 1, top);
+    std::vector<size_t> open;  // the current item's ancestors, nearest last
+    for (size_t i = 0; i < count; ++i) {
+        open.resize(static_cast<size_t>(items[i].level));
+        const size_t up = open.empty() ? top : open.back();
+        parent[i] = up;
+        if (firstChild[up] == top) {
+            firstChild[up] = i;
+        } else {
+            previous[i] = lastChild[up];
+            next[lastChild[up]] = i;
+        }
+        lastChild[up] = i;
+        open.push_back(i);
+    }
+    std::vector<TreeNodeData> nodes(count);
+    for (size_t i = 0; i < count; ++i) ReadWindowProcessMemory(tree, items[i].data, &nodes[i], sizeof(TreeNodeData));
+    auto address = [&](size_t i) { return i == top ? LPARAM(0) : items[i].data; };
+    auto linked = [](const TreeNodeData* node) { return reinterpret_cast<LPARAM>(node); };
+
+    std::wstring problems;
+    auto expect = [&](LPARAM want, LPARAM have, size_t i, const wchar_t* what) {
+        if (want == have) return;
+        problems += (i == top ? std::wstring(L"top level") : items[i].text) + L": " + what + L" differs\n";
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const TreeNodeData& node = nodes[i];
+        expect(reinterpret_cast<LPARAM>(items[i].handle), reinterpret_cast<LPARAM>(node.item), i, L"handle");
+        if (parent[i] != top) expect(address(parent[i]), linked(node.parent), i, L"parent");
+        expect(address(previous[i]), linked(node.previous), i, L"previous");
+        expect(address(next[i]), linked(node.next), i, L"next");
+        expect(address(firstChild[i]), linked(node.firstChild), i, L"first child");
+        expect(address(lastChild[i]), linked(node.lastChild), i, L"last child");
+    }
+    if (count > 0) {
+        // Every top-level item links to one node that stands for the top level.
+        const LPARAM topNode = linked(nodes[firstChild[top]].parent);
+        TreeNodeData topLevel = {};
+        if (topNode == 0 || !ReadWindowProcessMemory(tree, topNode, &topLevel, sizeof(topLevel)))
+            return problems + L"no top level\n";
+        for (size_t i = firstChild[top]; i != top; i = next[i]) expect(topNode, linked(nodes[i].parent), i, L"parent");
+        expect(reinterpret_cast<LPARAM>(TVI_ROOT), reinterpret_cast<LPARAM>(topLevel.item), top, L"handle");
+        expect(0, linked(topLevel.parent), top, L"parent");
+        expect(address(firstChild[top]), linked(topLevel.firstChild), top, L"first child");
+        expect(address(lastChild[top]), linked(topLevel.lastChild), top, L"last child");
+    }
+    return problems;
+}
+
 std::string Joined(const std::vector<std::wstring>& lines) {
     std::wstring text;
     for (const std::wstring& line : lines) text += line + L"\n";

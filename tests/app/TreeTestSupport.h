@@ -19,6 +19,10 @@ namespace treetest {
 std::vector<std::wstring> Outline(HWND tree);
 std::wstring ItemText(HWND tree, HTREEITEM item);
 TreeNodeData ItemData(HWND tree, HTREEITEM item);
+// Where the links the items' data keep (handle, parent, siblings, first and
+// last child, and the top level's node) differ from the tree view's own
+// structure, one line per difference; empty when they agree.
+std::wstring LinkDisagreement(HWND tree);
 // The lines joined, as UTF-8 for a failure message.
 std::string Joined(const std::vector<std::wstring>& lines);
 // Records as "ID 父辈 世数 卷系 谱名" lines, in ID order.
