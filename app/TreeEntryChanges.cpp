@@ -4,6 +4,7 @@
 // the commit. A failure rolls the whole change back and is reported; the tree
 // then still shows what the data file holds.
 
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #include "app/EditTextDialog.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
+#include "foundation/HashMap.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
@@ -376,62 +378,134 @@ void TreeEntryDialog::OnDetachToTop() {
 
 // ---- Saving the moves: the whole volume renumbered in tree order
 
-bool TreeEntryDialog::RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                                  sqlite3_stmt* update, std::vector<Renumbering>& plan) {
+void TreeEntryDialog::RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const {
     const bool limited = g_appState.lineageLimited != 0;
-    for (; item != nullptr; item = Next(item, TVGN_NEXT)) {
-        TreeNodeData* data = Data(item);
-        if (data->header) continue;
-        int ownLineage = data->lineage;
-        int ownGeneration = data->generation;
-        // Top-level persons keep their own generation and lineage.
-        if (parentId != -1) {
-            ownGeneration = generation;
-            if (limited) ownLineage = lineage;
+    // The plan entries of the current node's ancestors, nearest last.
+    std::vector<std::pair<const TreeNodeData*, size_t>> ancestors;
+    for (TreeNodeData* node = first; node != nullptr;) {
+        // A lineage header stands for no record.
+        if (node->header) {
+            node = node->NextOutside(&topLevel_);
+            continue;
         }
-        ++counter;
-        sqlite3_bind_int(update, 1, data->id + shift);
-        sqlite3_bind_int(update, 2, counter);
-        sqlite3_bind_int(update, 3, parentId);
-        sqlite3_bind_int(update, 4, ownGeneration);
-        if (limited) sqlite3_bind_int(update, 5, ownLineage);
-        const int result = sqlite3_step(update);
-        sqlite3_reset(update);
-        if (result != SQLITE_DONE) return false;
-        plan.push_back({item, data, counter, ownLineage, ownGeneration});
-        HTREEITEM child = Next(item, TVGN_CHILD);
-        if (child != nullptr &&
-            !RenumberIds(child, counter, ownLineage, ownGeneration + 1, counter, shift, update, plan))
-            return false;
+        while (!ancestors.empty() && ancestors.back().first != node->parent) ancestors.pop_back();
+        Renumbering change = {node, static_cast<int>(plan.size()) + 1, -1, node->lineage, node->generation};
+        // Top-level persons keep their own generation and lineage.
+        if (!ancestors.empty()) {
+            const Renumbering& parent = plan[ancestors.back().second];
+            change.parentId = parent.id;
+            change.generation = parent.generation + 1;
+            if (limited) change.lineage = parent.lineage;
+        }
+        plan.push_back(change);
+        ancestors.emplace_back(node, plan.size() - 1);
+        node = node->NextInPreOrder(&topLevel_);
     }
-    return true;
+}
+
+bool TreeEntryDialog::WriteRenumbering(const std::vector<Renumbering>& plan, int shift) {
+    DbConnection& db = g_appState.database;
+    const wchar_t* volume = g_appState.volumeName;
+    const bool limited = g_appState.lineageLimited != 0;
+
+    // What the file holds, in ID order. Only the records whose values change
+    // are written: a record rewritten costs its page in the journal and in
+    // the file, and once a volume is in tree order a move changes few.
+    // Read whole: a value past 32 bits must not pass for the one saving writes.
+    struct Stored {
+        int id;
+        sqlite3_int64 parent;
+        sqlite3_int64 generation;
+        sqlite3_int64 lineage;
+        bool integers;  // the columns saving writes hold integers
+        int change;     // its entry in the plan; -1 when the tree lacks it
+    };
+    std::vector<Stored> stored;
+    stored.reserve(plan.size());
+    {
+        sqlite3_stmt* rows = db.PrepareRaw(DataFileSql::M5(volume));
+        if (rows == nullptr) return false;
+        int result;
+        while ((result = sqlite3_step(rows)) == SQLITE_ROW) {
+            const bool integers = sqlite3_column_type(rows, 1) == SQLITE_INTEGER &&
+                                  sqlite3_column_type(rows, 2) == SQLITE_INTEGER &&
+                                  (!limited || sqlite3_column_type(rows, 3) == SQLITE_INTEGER);
+            stored.push_back({sqlite3_column_int(rows, 0), sqlite3_column_int64(rows, 1),
+                              sqlite3_column_int64(rows, 2), sqlite3_column_int64(rows, 3), integers, -1});
+        }
+        sqlite3_finalize(rows);
+        if (result != SQLITE_DONE) return false;
+    }
+    HashMap<int, int> storedOfId;
+    storedOfId.InitHashTable(stored.size() > 17 ? static_cast<unsigned>(stored.size()) : 17u, false);
+    storedOfId.blockSize = 256;
+    for (size_t i = 0; i < stored.size(); ++i) storedOfId[stored[i].id] = static_cast<int>(i);
+    std::vector<int> storedOfChange(plan.size(), -1);
+    for (size_t c = 0; c < plan.size(); ++c) {
+        int index = -1;
+        if (!storedOfId.Lookup(plan[c].data->id, index) || stored[static_cast<size_t>(index)].change >= 0) continue;
+        stored[static_cast<size_t>(index)].change = static_cast<int>(c);
+        storedOfChange[c] = index;
+    }
+
+    auto step = [](sqlite3_stmt* statement) {
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return result == SQLITE_DONE;
+    };
+    // Every record that leaves its ID first moves past the greatest, so that
+    // no new ID meets an old one; records the tree does not show stay there.
+    std::vector<char> shifted(stored.size(), 0);
+    sqlite3_stmt* shiftOne = db.PrepareRaw(DataFileSql::M2Prepared(volume));
+    if (shiftOne == nullptr) return false;
+    bool written = true;
+    for (size_t i = 0; i < stored.size() && written; ++i) {
+        const Stored& row = stored[i];
+        if (row.change >= 0 && plan[static_cast<size_t>(row.change)].id == row.id) continue;
+        sqlite3_bind_int(shiftOne, 1, row.id);
+        sqlite3_bind_int(shiftOne, 2, shift);
+        written = step(shiftOne);
+        shifted[i] = 1;
+    }
+    sqlite3_finalize(shiftOne);
+    if (!written) return false;
+
+    sqlite3_stmt* update =
+        db.PrepareRaw(limited ? DataFileSql::M3Prepared(volume) : DataFileSql::M4Prepared(volume));
+    if (update == nullptr) return false;
+    for (size_t c = 0; c < plan.size() && written; ++c) {
+        const int index = storedOfChange[c];
+        if (index < 0) continue;
+        const Stored& row = stored[static_cast<size_t>(index)];
+        const Renumbering& change = plan[c];
+        if (!shifted[static_cast<size_t>(index)] && row.integers && row.parent == change.parentId &&
+            row.generation == change.generation && (!limited || row.lineage == change.lineage))
+            continue;
+        sqlite3_bind_int(update, 1, shifted[static_cast<size_t>(index)] ? row.id + shift : row.id);
+        sqlite3_bind_int(update, 2, change.id);
+        sqlite3_bind_int(update, 3, change.parentId);
+        sqlite3_bind_int(update, 4, change.generation);
+        if (limited) sqlite3_bind_int(update, 5, change.lineage);
+        written = step(update);
+    }
+    sqlite3_finalize(update);
+    return written;
 }
 
 void TreeEntryDialog::OnSaveMovedNodes() {
     HWND tree = tree_.GetHwnd();
-    HTREEITEM first = TreeView_GetRoot(tree);
-    while (first != nullptr && IsHeader(first)) first = Next(first, TVGN_NEXT);
+    TreeNodeData* first = topLevel_.firstChild;
+    while (first != nullptr && first->header) first = first->next;
     if (first == nullptr) return;
-    const TreeNodeData* firstData = Data(first);
 
     DbConnection& db = g_appState.database;
     const int greatestId = db.QueryInt(DataFileSql::M1(g_appState.volumeName));
-    // Every ID first moves past the greatest, so that no new ID meets an old one.
     const int shift = greatestId + 1;
     std::vector<Renumbering> plan;
     plan.reserve(static_cast<size_t>(::SendMessageW(tree, TVM_GETCOUNT, 0, 0)));
-    int counter = 0;
+    RenumberIds(first, plan);
     const bool began = greatestId >= 0 && db.Begin();
-    sqlite3_stmt* update = nullptr;
-    bool written = began && db.Exec(DataFileSql::M2(g_appState.volumeName, shift));
-    if (written) {
-        update = db.PrepareRaw(g_appState.lineageLimited ? DataFileSql::M3Prepared(g_appState.volumeName)
-                                                         : DataFileSql::M4Prepared(g_appState.volumeName));
-        written = update != nullptr &&
-                  RenumberIds(first, -1, firstData->lineage, firstData->generation, counter, shift, update, plan);
-        sqlite3_finalize(update);
-    }
-    written = written && db.Commit(began);
+    const bool written = began && WriteRenumbering(plan, shift) && db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"保存所移动的节点失败！");
         return;
@@ -443,7 +517,7 @@ void TreeEntryDialog::OnSaveMovedNodes() {
         data->lineage = change.lineage;
         if (data->generation != change.generation) {
             data->generation = change.generation;
-            Relabel(change.item, change.generation);
+            Relabel(data->item, change.generation);
         }
     }
     EnableItem(IDC_TREE_SAVE_MOVES, false);

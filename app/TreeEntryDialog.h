@@ -18,7 +18,6 @@
 #include "ui/framework/ResizableDialog.h"
 
 class DbConnection;
-struct sqlite3_stmt;
 class ProgressDialog;
 
 class TreeEntryDialog : public ResizableDialog {
@@ -111,15 +110,19 @@ private:
     bool RenumberDescendants(HTREEITEM item, int generation, Phase phase);
     bool RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase);
     bool DeleteDescendants(HTREEITEM item);
+    // One person's place in the tree order, worked out before saving.
     struct Renumbering {
-        HTREEITEM item;
         TreeNodeData* data;
         int id;
+        int parentId;
         int lineage;
         int generation;
     };
-    bool RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                     sqlite3_stmt* update, std::vector<Renumbering>& plan);
+    // The persons of the tree in pre-order from `first`, each with the ID,
+    // parent, lineage and generation that saving gives it.
+    void RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const;
+    // Writes the plan inside the open transaction; false when a statement failed.
+    bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
 
     // Reads every record of the volume into the tree; the newest record's item.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);

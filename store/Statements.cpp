@@ -191,6 +191,10 @@ String M2(const wchar_t* volume, int offset) {
     return Formatted(L"UPDATE %s SET ID=ID+%d", QuoteIdentifier(volume).c_str(), offset);
 }
 
+String M2Prepared(const wchar_t* volume) {
+    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=ID+?2 WHERE ID=?1";
+}
+
 String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation) {
     return Formatted(L"UPDATE %s SET ID=%d,卷系=%d,父辈=%d,世数=%d WHERE ID=%d", QuoteIdentifier(volume).c_str(), newId,
                      lineage, parent, generation, oldId);
@@ -207,6 +211,10 @@ String M3Prepared(const wchar_t* volume) {
 
 String M4Prepared(const wchar_t* volume) {
     return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=?2,父辈=?3,世数=?4 WHERE ID=?1";
+}
+
+String M5(const wchar_t* volume) {
+    return L"SELECT ID,父辈,世数,卷系 FROM " + QuoteIdentifier(volume) + L" ORDER BY ID";
 }
 
 }  // namespace DataFileSql

@@ -73,6 +73,8 @@ String U2(const wchar_t* volume, int id, int lineage, unsigned generation);
 String D1(const wchar_t* volume, int id);
 String M1(const wchar_t* volume);
 String M2(const wchar_t* volume, int offset);
+// M2 for one record: ?1 its ID, ?2 the number added.
+String M2Prepared(const wchar_t* volume);
 String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation);
 String M4(const wchar_t* volume, int oldId, int newId, int parent, int generation);
 // M3 and M4 with their numbers bound, so that renumbering a volume prepares
@@ -80,5 +82,8 @@ String M4(const wchar_t* volume, int oldId, int newId, int parent, int generatio
 // ?3 父辈, ?4 世数 and, in M3, ?5 卷系.
 String M3Prepared(const wchar_t* volume);
 String M4Prepared(const wchar_t* volume);
+// ID, 父辈, 世数, 卷系 of every record in ID order: what saving moves compares
+// the tree with, so that it writes only the records that change.
+String M5(const wchar_t* volume);
 
 }  // namespace DataFileSql

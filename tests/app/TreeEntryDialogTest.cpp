@@ -686,6 +686,42 @@ TEST_F(TreeDialogTest, SavedMovesRenumberTheVolumeAndLoadBack) {
     EXPECT_EQ(expected, reloaded) << Joined(reloaded);
 }
 
+TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
+    ASSERT_EQ(1, Add(L"德G", -1, 1));
+    ASSERT_EQ(2, Add(L"成Z", 1, 2));
+    ASSERT_EQ(3, Add(L"孤儿", 99, 4));
+    // Shown at the top level like a founder, it keeps its ID when saved.
+    const std::wstring lineage = std::to_wstring(bookId_);
+    ASSERT_TRUE(appfixture::Exec(
+        path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系,父辈,世数) VALUES('无父，某子'," + lineage + L",4294967295,2)"));
+    ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
+    std::vector<std::wstring> saved;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"简录");
+        Move(window, self, IDC_TREE_MOVE_DOWN);
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        saved = Outline(Tree(window));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"德公【第1世】", L"  成祖【第2世】", L"简录【第4294967295世】", L"无父【第2世】",
+                                         L"孤儿【第4世】"}),
+              saved)
+        << Joined(saved);
+    const std::vector<std::wstring> dump = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(5u, dump.size());
+    // ID ... 父辈|辈份|世数: the top level's persons have no parent.
+    const std::pair<const wchar_t*, const wchar_t*> rows[] = {
+        {L"1|'德G", L"|-1|-1|1"}, {L"2|'成Z", L"|1|-1|2"}, {L"3|'简录", L"|-1|-1|-1"},
+        {L"4|'无父", L"|-1|-1|2"}, {L"5|'孤儿", L"|-1|-1|4"},
+    };
+    for (size_t i = 0; i < dump.size(); ++i) {
+        const std::wstring& row = dump[i];
+        EXPECT_EQ(0u, row.find(rows[i].first)) << Utf8(row.c_str());
+        EXPECT_TRUE(row.size() >= wcslen(rows[i].second) &&
+                    row.compare(row.size() - wcslen(rows[i].second), std::wstring::npos, rows[i].second) == 0)
+            << Utf8(row.c_str());
+    }
+}
+
 TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
     UseLimitedWithTwoLineages();
     const int east = east_, west = west_;
