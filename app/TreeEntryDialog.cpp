@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <sqlite3.h>
+
 #include "app/AppState.h"
 #include "app/EntryChecker.h"
 #include "app/EntryEdit.h"
@@ -208,7 +210,54 @@ BOOL TreeEntryDialog::OnInitDialog() {
     return TRUE;
 }
 
+namespace {
+
+// DbStatement::GetInt on a raw statement: the default for NULL.
+int IntOr(sqlite3_stmt* statement, int column, int defaultValue) {
+    return sqlite3_column_type(statement, column) == SQLITE_NULL ? defaultValue : sqlite3_column_int(statement, column);
+}
+
+}  // namespace
+
 bool TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows) {
+    // SQLite's sorter took about as long as reading the rows: when every
+    // 卷系 and 世数 is an integer they are sorted here, by the same keys
+    // (whole 64-bit values, as SQLite compares them); any other stored value
+    // leaves the order to T3.
+    struct Key {
+        sqlite3_int64 lineage;
+        sqlite3_int64 generation;
+        sqlite3_int64 id;
+        size_t row;
+    };
+    std::vector<TreeRow> read;
+    std::vector<Key> keys;
+    bool integers = true;
+    {
+        sqlite3_stmt* statement = database.PrepareRaw(DataFileSql::T5(volume));
+        if (statement == nullptr) return false;
+        // A failed step ends the rows, as for T3.
+        while (integers && sqlite3_step(statement) == SQLITE_ROW) {
+            integers = sqlite3_column_type(statement, 3) == SQLITE_INTEGER &&
+                       sqlite3_column_type(statement, 4) == SQLITE_INTEGER;
+            keys.push_back({sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4),
+                            sqlite3_column_int64(statement, 0), read.size()});
+            read.push_back({sqlite3_column_int(statement, 0), IntOr(statement, 2, 0), sqlite3_column_int(statement, 3),
+                            sqlite3_column_int(statement, 4),
+                            DisplayName(static_cast<const wchar_t*>(sqlite3_column_text16(statement, 1)))});
+        }
+        sqlite3_finalize(statement);
+    }
+    if (integers) {
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.lineage != b.lineage) return a.lineage < b.lineage;
+            if (a.generation != b.generation) return a.generation < b.generation;
+            return a.id < b.id;
+        });
+        rows.reserve(rows.size() + read.size());
+        for (const Key& key : keys) rows.push_back(std::move(read[key.row]));
+        return true;
+    }
     DbStatement statement(database);
     if (!statement.Prepare(DataFileSql::T3(volume))) return false;
     for (; !statement.IsEof(); statement.Step()) {

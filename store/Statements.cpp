@@ -99,6 +99,10 @@ String T3(const wchar_t* volume) {
     return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume) + L" ORDER BY 卷系,世数,ID";
 }
 
+String T5(const wchar_t* volume) {
+    return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume);
+}
+
 String T4(unsigned lineageId) {
     return Formatted(L"SELECT 世号, 世系名称 FROM [原系表] WHERE 编号=%u", lineageId);
 }

@@ -42,6 +42,9 @@ String L1(int startGeneration, unsigned bookId);  // ?1 世系名称, ?2 世说
 String T1(unsigned bookId);
 String T2(const wchar_t* volume);
 String T3(const wchar_t* volume);             // ID, PUWEN, 父辈, 卷系, 世数
+// T3's columns in no particular order: a large volume is sorted faster in
+// memory than by SQLite's sorter when its keys are plain integers.
+String T5(const wchar_t* volume);
 String T4(unsigned lineageId);
 String T5(unsigned bookId);
 String T6(const wchar_t* volume, int id);

@@ -23,6 +23,8 @@
 #include "genealogy/text/ParsedEntry.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
+#include "store/DbStatement.h"
+#include "store/Statements.h"
 #include "support/TestSupport.h"
 #include "ui/framework/Controls.h"
 
@@ -279,6 +281,50 @@ TEST_F(TreeDialogTest, AChildOfAnotherLineageStaysUnderItsParent) {
                                          L"  乙【第3世】"}),
               outline)
         << Joined(outline);
+}
+
+// The rows come in the order the file's own sorting gives, whatever the
+// stored lineage and generation hold.
+TEST_F(TreeDialogTest, RowsComeInTheFilesOrderOfLineageGenerationAndId) {
+    struct OrderCase {
+        const char* name;
+        const wchar_t* rows;  // (PUWEN, 卷系, 世数) after 甲 (1, 2) and 乙 (1, 1)
+    };
+    const OrderCase cases[] = {
+        {"integers", L"('丙，',3,2),('丁，',1,7),('戊，',2,-1),('己，',1,2),('庚，',3,1)"},
+        {"past 32 bits", L"('丙，',1,4294967295),('丁，',1,-4294967296),('戊，',4294967297,1),('己，',1,3)"},
+        {"NULL and text", L"('丙，',1,NULL),('丁，',NULL,2),('戊，',1,'七'),('己，',1,'2'),('庚，',1,2.5)"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        ASSERT_EQ(1, Add(L"甲", -1, 2, 1));
+        ASSERT_EQ(2, Add(L"乙", 1, 1, 1));
+        ASSERT_TRUE(appfixture::Exec(path_, std::wstring(L"INSERT INTO \"第一卷\"(PUWEN,卷系,世数) VALUES") + c.rows));
+        DbConnection db;
+        ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+        std::vector<int> expected;
+        {
+            DbStatement rows(db);
+            ASSERT_TRUE(rows.Prepare(DataFileSql::T3(kVolume.c_str())));
+            for (; !rows.IsEof(); rows.Step()) expected.push_back(rows.GetInt(0, 0));
+        }
+        std::vector<TreeEntryDialog::TreeRow> read;
+        ASSERT_TRUE(TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
+        std::vector<std::wstring> names;
+        std::vector<int> ids;
+        for (const TreeEntryDialog::TreeRow& row : read) {
+            ids.push_back(row.id);
+            names.push_back(static_cast<const wchar_t*>(row.name));
+        }
+        EXPECT_EQ(expected, ids);
+        ASSERT_EQ(expected.size(), names.size());
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const wchar_t* own = ids[k] == 1 ? L"甲" : ids[k] == 2 ? L"乙" : nullptr;
+            if (own != nullptr) EXPECT_EQ(own, names[k]);
+        }
+    }
 }
 
 TEST_F(TreeDialogTest, AnEmptyVolumeShowsNothingToWorkOn) {
