@@ -6,11 +6,15 @@
 
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "app/AppState.h"
+#include "app/EditTextDialog.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
+#include "store/DbStatement.h"
 #include "store/Statements.h"
 #include "ui/framework/MessageBox.h"
 
@@ -30,6 +34,111 @@ bool AskGenerationChange(int generation) {
 void TreeEntryDialog::ReportWriteFailure(bool began, const wchar_t* message) {
     g_appState.database.Rollback(began);
     AppMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// ---- Editing
+
+void TreeEntryDialog::OnEditButton() {
+    EditSelected();
+}
+
+void TreeEntryDialog::LineageAdded(void* owner, int id, int startGeneration, const wchar_t* name) {
+    static_cast<TreeEntryDialog*>(owner)->AddLineageToCombo(id, startGeneration, name);
+}
+
+void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
+    // A double-click edits; it neither expands nor collapses, not even a header.
+    if (result != nullptr) *result = 1;
+    HWND tree = tree_.GetHwnd();
+    HTREEITEM item = TreeView_GetSelection(tree);
+    TreeNodeData* data = Data(item);
+    if (data == nullptr) return;
+    DbConnection& db = g_appState.database;
+    const wchar_t* volume = g_appState.volumeName;
+
+    EditTextDialog edit;
+    {
+        DbStatement row(db);
+        // A lineage header has no record.
+        if (!row.Prepare(DataFileSql::E3(volume, data->id)) || row.IsEof()) return;
+        auto text = [&row](int index) {
+            const wchar_t* value = row.GetText(index);
+            return value ? String(value) : String();
+        };
+        edit.puwen = text(0);
+        edit.notes = text(1);
+        row.GetBlob(2, edit.photo1);
+        row.GetBlob(3, edit.photo2);
+        edit.branchHouse = text(4);
+        edit.branchLine = text(5);
+        edit.sideTitle = text(6);
+        edit.lineage = row.GetInt(7, 0);
+    }
+    const int oldLineage = edit.lineage;
+    const bool limited = g_appState.lineageLimited != 0;
+    const bool topLevel = Next(item, TVGN_PARENT) == nullptr;
+    const UINT templateId = !g_appState.laopu ? IDD_EDIT_TEXT
+                            : !limited        ? IDD_EDIT_TEXT_LAOPU
+                            : topLevel        ? IDD_EDIT_TEXT_LIMITED_TOP
+                                              : IDD_EDIT_TEXT_LIMITED;
+    edit.owner = this;
+    edit.lineageAdded = &TreeEntryDialog::LineageAdded;
+    if (edit.DoModal(templateId, templateId) != IDOK) return;
+
+    // A top-level person of a lineage-limited volume that changes lineage
+    // starts at the new lineage's first generation, with all descendants.
+    const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP;
+    const bool lineageChanged = edit.lineage != oldLineage;
+    int start = data->generation;
+    if (relined) {
+        start = db.QueryInt(DataFileSql::A2(static_cast<unsigned>(edit.lineage)));
+        if (lineageChanged && data->generation != start && !AskGenerationChange(start)) return;
+    }
+
+    const bool began = db.Begin();
+    sqlite3_stmt* update =
+        !began    ? nullptr
+        : relined ? db.PrepareRaw(DataFileSql::E2(volume, data->id, edit.lineage, static_cast<unsigned>(start)))
+                  : db.PrepareRaw(DataFileSql::E1(volume, data->id, edit.lineage));
+    const bool bound = update != nullptr && DbConnection::BindText(update, 1, edit.puwen) &&
+                       DbConnection::BindText(update, 2, edit.notes) &&
+                       DbConnection::BindBuffer(update, 3, edit.photo1) &&
+                       DbConnection::BindBuffer(update, 4, edit.photo2) &&
+                       DbConnection::BindText(update, 5, edit.branchHouse) &&
+                       DbConnection::BindText(update, 6, edit.branchLine) &&
+                       DbConnection::BindText(update, 7, edit.sideTitle);
+    if (!bound) sqlite3_finalize(update);
+    const bool written = bound && DbConnection::StepAndFinalize(update) &&
+                         (!relined || !lineageChanged || RelineDescendants(item, edit.lineage, start, kWrite)) &&
+                         db.Commit(began);
+    if (!written) {
+        ReportWriteFailure(began, L"修改失败！");
+        return;
+    }
+
+    tree_.SetItem(item, TVIF_TEXT, FormatTreeItemLabel(DisplayName(edit.puwen), data->generation), 0, 0, 0, 0, 0);
+    if (lineageChanged) {
+        data->lineage = edit.lineage;
+        if (relined) {
+            ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+            if (data->generation != start) {
+                data->generation = start;
+                Relabel(item, start);
+            }
+            PruneLineageNode(item);
+            HTREEITEM blockEnd = LineageBlockEnd(edit.lineage);
+            if (blockEnd == nullptr) blockEnd = InsertLineageNode(edit.lineage);
+            HTREEITEM moved = tree_.MoveItem(item, TVI_ROOT, blockEnd);
+            if (moved != nullptr) {
+                item = moved;
+                RelineDescendants(item, edit.lineage, start, kApply);
+            }
+            ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+            ::InvalidateRect(tree, nullptr, TRUE);
+            ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        }
+    }
+    ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, edit.puwen);
 }
 
 // ---- Generations and lineages of a subtree
@@ -243,11 +352,10 @@ void TreeEntryDialog::OnDetachToTop() {
 // ---- Saving the moves: the whole volume renumbered in tree order
 
 bool TreeEntryDialog::RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                                  std::vector<Renumbering>& plan) {
+                                  sqlite3_stmt* update, std::vector<Renumbering>& plan) {
     const bool limited = g_appState.lineageLimited != 0;
-    DbConnection& db = g_appState.database;
     for (; item != nullptr; item = Next(item, TVGN_NEXT)) {
-        const TreeNodeData* data = Data(item);
+        TreeNodeData* data = Data(item);
         if (data->header) continue;
         int ownLineage = data->lineage;
         int ownGeneration = data->generation;
@@ -257,14 +365,18 @@ bool TreeEntryDialog::RenumberIds(HTREEITEM item, int parentId, int lineage, int
             if (limited) ownLineage = lineage;
         }
         ++counter;
-        const int oldId = data->id + shift;
-        const bool written =
-            limited ? db.Exec(DataFileSql::M3(g_appState.volumeName, oldId, counter, ownLineage, parentId, ownGeneration))
-                    : db.Exec(DataFileSql::M4(g_appState.volumeName, oldId, counter, parentId, ownGeneration));
-        if (!written) return false;
-        plan.push_back({item, counter, ownLineage, ownGeneration});
+        sqlite3_bind_int(update, 1, data->id + shift);
+        sqlite3_bind_int(update, 2, counter);
+        sqlite3_bind_int(update, 3, parentId);
+        sqlite3_bind_int(update, 4, ownGeneration);
+        if (limited) sqlite3_bind_int(update, 5, ownLineage);
+        const int result = sqlite3_step(update);
+        sqlite3_reset(update);
+        if (result != SQLITE_DONE) return false;
+        plan.push_back({item, data, counter, ownLineage, ownGeneration});
         HTREEITEM child = Next(item, TVGN_CHILD);
-        if (child != nullptr && !RenumberIds(child, counter, ownLineage, ownGeneration + 1, counter, shift, plan))
+        if (child != nullptr &&
+            !RenumberIds(child, counter, ownLineage, ownGeneration + 1, counter, shift, update, plan))
             return false;
     }
     return true;
@@ -285,15 +397,22 @@ void TreeEntryDialog::OnSaveMovedNodes() {
     plan.reserve(static_cast<size_t>(::SendMessageW(tree, TVM_GETCOUNT, 0, 0)));
     int counter = 0;
     const bool began = greatestId >= 0 && db.Begin();
-    const bool written = began && db.Exec(DataFileSql::M2(g_appState.volumeName, shift)) &&
-                         RenumberIds(first, -1, firstData->lineage, firstData->generation, counter, shift, plan) &&
-                         db.Commit(began);
+    sqlite3_stmt* update = nullptr;
+    bool written = began && db.Exec(DataFileSql::M2(g_appState.volumeName, shift));
+    if (written) {
+        update = db.PrepareRaw(g_appState.lineageLimited ? DataFileSql::M3Prepared(g_appState.volumeName)
+                                                         : DataFileSql::M4Prepared(g_appState.volumeName));
+        written = update != nullptr &&
+                  RenumberIds(first, -1, firstData->lineage, firstData->generation, counter, shift, update, plan);
+        sqlite3_finalize(update);
+    }
+    written = written && db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"保存所移动的节点失败！");
         return;
     }
     for (const Renumbering& change : plan) {
-        TreeNodeData* data = Data(change.item);
+        TreeNodeData* data = change.data;
         data->moved = 0;
         data->id = change.id;
         data->lineage = change.lineage;

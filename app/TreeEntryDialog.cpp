@@ -66,6 +66,8 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_NOTIFY(TVN_SELCHANGEDW, IDC_TREE, OnTreeSelChanged)
     ZP_ON_CONTROL(EN_CHANGE, IDC_ENTRY_TEXT, OnTextChanged)
     ZP_ON_CONTROL(EN_CHANGE, IDC_ENTRY_NAME, OnTextChanged)
+    ZP_ON_NOTIFY(NM_DBLCLK, IDC_TREE, EditSelected)
+    ZP_ON_COMMAND(IDC_TREE_EDIT, OnEditButton)
     ZP_ON_COMMAND(IDC_ENTRY_ADD_ROOT, OnAddAsRoot)
     ZP_ON_COMMAND(IDC_ENTRY_ADD_SIBLING, OnAddAsSibling)
     ZP_ON_COMMAND(IDC_TREE_MOVE_UP, OnMoveUp)
@@ -98,6 +100,11 @@ BOOL TreeEntryDialog::OnInitDialog() {
     const bool laopu = g_appState.laopu != 0;
     const bool limited = g_appState.lineageLimited != 0;
     DbConnection& db = g_appState.database;
+    // The whole volume stays in memory for the dialog: loading reads every
+    // record twice (count, then rows in tree order), and saving moves rewrites
+    // every record twice; with SQLite's default 2 MB cache a large volume
+    // went back to the file, through the page cipher, for nearly every row.
+    db.Exec(DataFileSql::kEntryCacheSize);
 
     String bookName;
     {
@@ -240,6 +247,16 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
     int newestId = INT_MIN;
     bool haveRoot = false;
     int rootLineage = 0;
+    // The bar moves by hundredths of the volume: every step repaints it at
+    // once, and a step per record took longer than the whole tree.
+    int done = 0;
+    int shown = 0;
+    const int stride = count / 100 > 1 ? count / 100 : 1;
+    auto advance = [&] {
+        if (++done - shown < stride && done != count) return;
+        ::SendDlgItemMessageW(progress.GetHwnd(), ProgressDialog::kBarId, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+        shown = done;
+    };
     std::vector<int> pending;
     // Inserts a row under its parent (at the top level when it has none, or
     // when atTop is set), then every row that waited for it.
@@ -265,7 +282,7 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
             HTREEITEM item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE,
                                               FormatTreeItemLabel(row.name, row.generation), 0, 0, state,
                                               TVIS_EXPANDED, reinterpret_cast<LPARAM>(data), parent, TVI_LAST);
-            progress.StepIt();
+            advance();
             if (item == nullptr) {
                 delete data;
                 continue;

@@ -18,6 +18,7 @@
 #include "ui/framework/ResizableDialog.h"
 
 class DbConnection;
+struct sqlite3_stmt;
 class ProgressDialog;
 
 class TreeEntryDialog : public ResizableDialog {
@@ -87,6 +88,8 @@ protected:
     // The tree's double-click (whose default expanding it suppresses) and the
     // edit button.
     void EditSelected(NMHDR* header = nullptr, LRESULT* result = nullptr);
+    // The edit-text dialog tells about a lineage it added.
+    static void LineageAdded(void* owner, int id, int startGeneration, const wchar_t* name);
     void OnChangeGeneration();
     void OnDelete();
     void OnMoveUp();
@@ -110,12 +113,13 @@ private:
     bool DeleteDescendants(HTREEITEM item);
     struct Renumbering {
         HTREEITEM item;
+        TreeNodeData* data;
         int id;
         int lineage;
         int generation;
     };
     bool RenumberIds(HTREEITEM item, int parentId, int lineage, int generation, int& counter, int shift,
-                     std::vector<Renumbering>& plan);
+                     sqlite3_stmt* update, std::vector<Renumbering>& plan);
 
     // Reads every record of the volume into the tree; the newest record's item.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: builds the project (after the set-up, as root) and runs every
 # benchmark program under Wine; each prints its own figures.
-#   bench.sh [regexp|text|store|image|app|theme|themedraw|skin ...]   (default: all)
+#   bench.sh [regexp|text|store|image|app|theme|themedraw|skin|tree ...]   (default: all)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -13,7 +13,7 @@ trap zp_wine_stop EXIT
 zp_wine_start
 tools=$(winepath_of "$(zp_deps_prefix)/bin")
 b=$root/build/tests
-for which in "${@:-regexp text store image app theme themedraw skin}"; do
+for which in "${@:-regexp text store image app theme themedraw skin tree}"; do
   for one in $which; do
     echo "== $one"
     case $one in
@@ -25,6 +25,7 @@ for which in "${@:-regexp text store image app theme themedraw skin}"; do
       app)    "$ZP_WINE" "$b/app/app_bench.exe" ;;
       theme)  "$ZP_WINE" "$b/skin/theme/theme_bench.exe" ;;
       themedraw) "$ZP_WINE" "$b/skin/theme/theme_draw_bench.exe" ;;
+      tree)   "$ZP_WINE" "$b/app/tree_bench.exe" ;;
       *) echo "unknown benchmark: $one" >&2; exit 2 ;;
     esac
   done

@@ -15,6 +15,8 @@ String Formatted(const wchar_t* format, ...) {
 
 }  // namespace
 
+const wchar_t kEntryCacheSize[] = L"PRAGMA cache_size=-65536";
+
 String QuoteIdentifier(const wchar_t* name) {
     String quoted(L"\"");
     for (const wchar_t* p = name ? name : L""; *p; ++p) {
@@ -197,6 +199,14 @@ String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, 
 String M4(const wchar_t* volume, int oldId, int newId, int parent, int generation) {
     return Formatted(L"UPDATE %s SET ID=%d,父辈=%d,世数=%d WHERE ID=%d", QuoteIdentifier(volume).c_str(), newId, parent,
                      generation, oldId);
+}
+
+String M3Prepared(const wchar_t* volume) {
+    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=?2,卷系=?5,父辈=?3,世数=?4 WHERE ID=?1";
+}
+
+String M4Prepared(const wchar_t* volume) {
+    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=?2,父辈=?3,世数=?4 WHERE ID=?1";
 }
 
 }  // namespace DataFileSql

@@ -13,6 +13,10 @@ namespace DataFileSql {
 // A name as an SQL identifier: in double quotes, every double quote doubled.
 String QuoteIdentifier(const wchar_t* name);
 
+// The page cache of the entry dialog's connection, in KiB (64 MB): enough to
+// hold a volume of 100,000 persons.
+extern const wchar_t kEntryCacheSize[];
+
 // New data file.
 String F1();                                  // 原系表
 String F2();                                  // ZPBOOK
@@ -71,5 +75,10 @@ String M1(const wchar_t* volume);
 String M2(const wchar_t* volume, int offset);
 String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation);
 String M4(const wchar_t* volume, int oldId, int newId, int parent, int generation);
+// M3 and M4 with their numbers bound, so that renumbering a volume prepares
+// one statement instead of one per record: ?1 the old ID, ?2 the new ID,
+// ?3 父辈, ?4 世数 and, in M3, ?5 卷系.
+String M3Prepared(const wchar_t* volume);
+String M4Prepared(const wchar_t* volume);
 
 }  // namespace DataFileSql

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/File.h"
 #include "skin/theme/GdiHelpers.h"
@@ -146,6 +147,25 @@ bool IsPngFile(const wchar_t* path) {
     return FileStartsWith(path, head, sizeof(head)) && memcmp(head, kPngSignature, 4) == 0;
 }
 
+// A file that says it is a bitmap is taken only when its header holds
+// together: the system's and OLE's loaders make something of a damaged one.
+bool IsDamagedBmpFile(const wchar_t* path) {
+    File file;
+    BYTE magic[2];
+    if (!path || !file.OpenRead(path) || file.Read(magic, 2) != 2 || magic[0] != 'B' || magic[1] != 'M')
+        return false;
+    if (!file.Seek(0, 2)) return true;
+    const long long dibSize = static_cast<long long>(file.Tell()) - static_cast<long long>(sizeof(BITMAPFILEHEADER));
+    // The largest picture a theme may hold, four bytes a pixel, and its header.
+    if (dibSize < static_cast<long long>(sizeof(BITMAPINFOHEADER)) || dibSize > kMaxThemePixels * 4 + 4096)
+        return true;
+    std::vector<BYTE> dib(static_cast<size_t>(dibSize));
+    CheckedDib checked;
+    return !file.Seek(sizeof(BITMAPFILEHEADER), 0) ||
+           file.Read(dib.data(), static_cast<unsigned>(dib.size())) != static_cast<int>(dib.size()) ||
+           !CheckDib(dib.data(), static_cast<DWORD>(dib.size()), checked);
+}
+
 bool IsBmpFile32bpp(const wchar_t* path) {
     BYTE head[sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)];
     if (!FileStartsWith(path, head, sizeof(head))) return false;
@@ -175,6 +195,7 @@ HBITMAP LoadImageFromFile(const wchar_t* path, int* hasAlpha) {
         if (hasAlpha) *hasAlpha = png.hasAlpha;
         return static_cast<HBITMAP>(png.bitmap.Detach());
     }
+    if (IsDamagedBmpFile(path)) return nullptr;
     const bool deep = IsBmpFile32bpp(path);
     const UINT flags = LR_LOADFROMFILE | LR_DEFAULTSIZE | (deep ? LR_CREATEDIBSECTION : 0);
     if (HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, flags))) {

@@ -107,31 +107,6 @@ void ThemeFontInto(SkinSchema* schema, int property, LOGFONTW* target) {
 
 bool IsEngineDefProc(WNDPROC procedure, bool unicode, int* id);
 
-// The theme's part, frame and scroll-bar drawing is joining the theme
-// engine's schema. These reach it once the schema has it; until then a part
-// background is not drawn (the caller draws unthemed) and frames keep the
-// system's size with the theme's caption height.
-template <class Schema>
-auto SchemaDrawBackground(Schema* schema, HDC dc, SkinThemeData* data, int part, int state, const RECT* rect, int)
-    -> decltype(schema->DrawThemeBackground(dc, data, part, state, rect)) {
-    return schema->DrawThemeBackground(dc, data, part, state, rect);
-}
-template <class Schema>
-int SchemaDrawBackground(Schema*, HDC, SkinThemeData*, int, int, const RECT*, long) {
-    return 0;
-}
-
-template <class Schema>
-auto SchemaFrameMargins(Schema* schema, DWORD style, DWORD exStyle, RECT* margins, int)
-    -> decltype(schema->CalcFrameMargins(style, exStyle), true) {
-    *margins = schema->CalcFrameMargins(style, exStyle);
-    return true;
-}
-template <class Schema>
-bool SchemaFrameMargins(Schema*, DWORD, DWORD, RECT*, long) {
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- system procedures
@@ -520,7 +495,7 @@ HRESULT WINAPI DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, co
         IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
         clipped = true;
     }
-    const int drawn = SchemaDrawBackground(data->schema, dc, data, part, state, rect, 0);
+    const int drawn = data->schema->DrawThemeBackground(dc, data, part, state, rect);
     if (clipped) {
         ExtSelectClipRgn(dc, saved, RGN_COPY);
         if (saved) Original(HookDeleteObject, &::DeleteObject)(saved);
@@ -646,8 +621,8 @@ BOOL AdjustRect(RECT* rect, DWORD style, BOOL menu, DWORD marginExStyle, bool ch
     RECT margins;
     if (HasFlags(manager, SkinApplyMetrics | SkinApplyFrames) && rect && !menu && (style & WS_THICKFRAME)) {
         const bool maximizedCaption = (style & WS_MAXIMIZE) && HasCaption(style);
-        if ((!maximizedCaption || (childException && (style & WS_CHILD))) &&
-            SchemaFrameMargins(manager->GetSchema(), style, marginExStyle, &margins, 0)) {
+        if (!maximizedCaption || (childException && (style & WS_CHILD))) {
+            margins = manager->GetSchema()->CalcFrameMargins(style, marginExStyle);
             rect->left -= margins.left;
             rect->top -= margins.top;
             rect->right += margins.right;

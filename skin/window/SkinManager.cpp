@@ -57,17 +57,6 @@ BOOL CALLBACK PostSysColorChangeProc(HWND window, LPARAM) {
     return TRUE;
 }
 
-// The schema refreshes its metrics (and empties its region cache) once the
-// theme's frame drawing is part of it; until then the metrics refresh alone.
-template <class Schema>
-auto RefreshSchemaMetrics(Schema* schema, int) -> decltype(schema->RefreshMetrics()) {
-    schema->RefreshMetrics();
-}
-template <class Schema>
-void RefreshSchemaMetrics(Schema* schema, long) {
-    schema->metrics->Refresh();
-}
-
 bool ContainsText(const wchar_t* text, const wchar_t* part) { return wcsstr(text, part) != nullptr; }
 
 bool EqualsNoCase(const wchar_t* a, const wchar_t* b) {
@@ -167,7 +156,7 @@ int SkinManager::LoadSkin(HMODULE module, const wchar_t* iniName) {
     if (loaded) {
         enabled = TRUE;
         ApiHookManager::Instance().InstallHooks();
-        RefreshSchemaMetrics(schema, 0);
+        schema->RefreshMetrics();
         SkinColors::Instance().Refresh();
         OnSkinChanged(previous, TRUE);
         return 1;

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -726,6 +727,104 @@ TEST_F(TreeDialogTest, TheLastPersonOfALineageTakesItsHeaderAlong) {
     EXPECT_TRUE(Records().empty());
 }
 
+// ---------------------------------------------------------------- editing
+
+HWND WaitForEdit(DWORD self) {
+    return WaitForDialog(self, L"修改谱文", IDC_EDIT_TEXT_TEXT, 5000);
+}
+
+TEST_F(TreeDialogTest, EditingRewritesTheRecordAndItsLabel) {
+    AddFamily();
+    std::wstring label, preview;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        PostCommand(window, IDC_TREE_EDIT);
+        HWND edit = WaitForEdit(self);
+        ASSERT_NE(nullptr, edit);
+        EXPECT_EQ(L"张二房，张某长子。", GetText(edit, IDC_EDIT_TEXT_TEXT));
+        SetText(edit, IDC_EDIT_TEXT_TEXT, L"张仲房，张始祖次子。");
+        SetText(edit, IDC_EDIT_TEXT_NOTES, L"迁居");
+        Click(edit, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+        SendMessageW(window, WM_NULL, 0, 0);
+        label = ItemText(Tree(window), TreeSelection(Tree(window)));
+        preview = GetText(window, IDC_TREE_PREVIEW);
+    });
+    EXPECT_EQ(L"张仲房【第2世】", label);
+    EXPECT_EQ(L"张仲房，张始祖次子。", preview);
+    const std::vector<Record> records = Records();
+    EXPECT_EQ(L"张仲房，张始祖次子。", records[2].text);
+    EXPECT_EQ(L"迁居", records[2].note);
+    EXPECT_EQ(L"3 1 2 1 张仲房", RecordLines(records)[2]);
+}
+
+TEST_F(TreeDialogTest, ADoubleClickEditsAndNeitherExpandsNorCollapses) {
+    AddFamily();
+    bool opened = false, expandedAfter = false;
+    Run([&](HWND window, DWORD self) {
+        HWND tree = Tree(window);
+        HTREEITEM root = FindTreeItem(tree, L"张始祖");
+        SelectTreeItem(tree, root);
+        // TVM_GETITEMRECT takes the item in the rectangle it fills.
+        RECT rect = {};
+        memcpy(&rect, &root, sizeof(root));
+        ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)));
+        POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ClientToScreen(tree, &point);
+        SetForegroundWindow(window);
+        SetCursorPos(point.x, point.y);
+        INPUT clicks[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            clicks[i].type = INPUT_MOUSE;
+            clicks[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+        }
+        SendInput(4, clicks, sizeof(INPUT));
+        HWND edit = WaitForEdit(self);
+        opened = edit != nullptr;
+        if (edit) {
+            Click(edit, IDCANCEL);
+            WaitUntil([&] { return !IsWindow(edit); });
+        }
+        SendMessageW(window, WM_NULL, 0, 0);
+        for (const TreeItem& item : TreeItems(tree)) {
+            if (item.handle == root) expandedAfter = (item.state & TVIS_EXPANDED) != 0;
+        }
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(expandedAfter);
+}
+
+TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
+    UseMode(kLimited);
+    const int east = AddLineage(1, L"东房");
+    const int west = AddLineage(6, L"西房");
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
+    ASSERT_EQ(3, Add(L"东孙", 2, 3, east));
+    ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
+    std::wstring question;
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"东祖");
+        PostCommand(window, IDC_TREE_EDIT);
+        HWND edit = WaitForEdit(self);
+        ASSERT_NE(nullptr, edit);
+        EXPECT_EQ(L"东祖", GetText(edit, IDC_EDIT_TEXT_NAME));
+        SelectComboItem(edit, IDC_EDIT_TEXT_LINEAGE, FindComboItem(edit, IDC_EDIT_TEXT_LINEAGE, L"【6－10世】西房"));
+        PostCommand(edit, IDOK);
+        question = AnswerNext(window, self, IDYES);
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"注意：此人的世数将会自动改变为第 6 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
+              question);
+    EXPECT_EQ((std::vector<std::wstring>{L"【6－10世】西房", L"西祖【第6世】", L"东祖【第6世】", L"  东子【第7世】",
+                                         L"    东孙【第8世】"}),
+              outline)
+        << Joined(outline);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 6 2 东祖", L"2 1 7 2 东子", L"3 2 8 2 东孙", L"4 -1 6 2 西祖"}),
+              RecordLines(Records()));
+}
+
 // ---------------------------------------------------------------- failures
 
 // A statement that fails part-way: the trigger aborts one UPDATE, INSERT or
@@ -798,6 +897,7 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
         {"delete", L"DELETE", L"OLD.ID = 2", L"张长房", IDC_TREE_DELETE, L"删除失败！"},
         {"generation", L"UPDATE", L"NEW.世数 = 9", L"张始祖", IDC_TREE_GENERATION, L"修改世数失败！"},
         {"add", L"INSERT", L"1", L"张二房", IDOK, L"保存失败！"},
+        {"edit", L"UPDATE", L"NEW.PUWEN = '张仲房，张始祖次子。'", L"张二房", IDC_TREE_EDIT, L"修改失败！"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -819,6 +919,11 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
                 Click(input, IDOK);
             } else if (c.command == IDC_TREE_DELETE) {
                 AnswerNext(window, self, IDOK);
+            } else if (c.command == IDC_TREE_EDIT) {
+                HWND edit = WaitForEdit(self);
+                ASSERT_NE(nullptr, edit);
+                SetText(edit, IDC_EDIT_TEXT_TEXT, L"张仲房，张始祖次子。");
+                Click(edit, IDOK);
             }
             message = AnswerNext(window, self, IDOK);
             outline = Outline(Tree(window));

@@ -92,8 +92,9 @@ protected:
     }
 
     // Presses a button that asks first and answers; the question.
-    std::wstring Answer(int button, int answer) {
-        PostCommand(entry_, button);
+    std::wstring Answer(int button, int answer) { return Answer(entry_, button, answer); }
+    std::wstring Answer(HWND window, int button, int answer) {
+        PostCommand(window, button);
         HWND box = WaitForMessageBox(pid_, kAppName);
         if (!box) return L"(no box)";
         const std::wstring text = MessageBoxText(box);
@@ -235,10 +236,9 @@ TEST_F(OldBookBuild, PersonsTakeTheChosenLineage) {
 TEST_F(LineageLimitedBuild, LineageHeadersComeAndGoWithTheirPersons) {
     const int east = AddLineage(1, L"东房");
     const int west = AddLineage(6, L"西房");
-    const std::wstring e = std::to_wstring(east);
+    const std::wstring e = std::to_wstring(east), w = std::to_wstring(west);
     ASSERT_NE(nullptr, Open());
     EXPECT_TRUE(TreeItems(Tree()).empty());
-    (void)west;
 
     SelectLineage(L"【6－10世】西房");
     SetText(entry_, IDC_ENTRY_FATHER, L"始迁祖");
@@ -270,16 +270,34 @@ TEST_F(LineageLimitedBuild, LineageHeadersComeAndGoWithTheirPersons) {
     EXPECT_EQ(L"注意：此人的世数将会自动改变为第 1 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
               Answer(IDC_TREE_DETACH, IDYES));
     ASSERT_TRUE(SendCommand(entry_, IDC_TREE_SAVE_MOVES));
-    const std::vector<std::wstring> before = Outline(Tree());
+    const std::vector<std::wstring> saved = Outline(Tree());
     EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"  东一【第2世】", L"东二【第1世】",
                                          L"  东三【第2世】", L"    东四【第3世】"}),
-              before)
-        << Joined(before);
+              saved)
+        << Joined(saved);
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 " + e + L" 东祖", L"2 1 2 " + e + L" 东一", L"3 -1 1 " + e + L" 东二",
                                          L"4 3 2 " + e + L" 东三", L"5 4 3 " + e + L" 东四"}),
               Records());
     const std::vector<appfixture::Record> records = appfixture::Records(run_.PathOf(kFile), kVolume);
     EXPECT_EQ(L"东祖，，，", records[0].text);
+
+    // Edited into 西房, a root takes its descendants to that lineage's block,
+    // from its start generation; 西房's header comes back with them.
+    Select(L"东二");
+    PostCommand(entry_, IDC_TREE_EDIT);
+    HWND edit = WaitForDialog(pid_, L"修改谱文", IDC_EDIT_TEXT_TEXT);
+    ASSERT_NE(nullptr, edit);
+    SelectComboItem(edit, IDC_EDIT_TEXT_LINEAGE, FindComboItem(edit, IDC_EDIT_TEXT_LINEAGE, L"【6－10世】西房"));
+    EXPECT_EQ(L"注意：此人的世数将会自动改变为第 6 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？",
+              Answer(edit, IDOK, IDYES));
+    const std::vector<std::wstring> before = Outline(Tree());
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"  东一【第2世】", L"【6－10世】西房",
+                                         L"东二【第6世】", L"  东三【第7世】", L"    东四【第8世】"}),
+              before)
+        << Joined(before);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 " + e + L" 东祖", L"2 1 2 " + e + L" 东一", L"3 -1 6 " + w + L" 东二",
+                                         L"4 3 7 " + w + L" 东三", L"5 4 8 " + w + L" 东四"}),
+              Records());
     ASSERT_TRUE(Close());
 
     ASSERT_NE(nullptr, Open());

@@ -184,13 +184,20 @@ BufferedDC::BufferedDC(HDC target, const RECT* rect, bool erase)
 }
 
 BufferedDC::~BufferedDC() {
-    HDC dc = static_cast<HDC>(Detach());
+    HDC dc = Get();
     if (dc == nullptr) return;
     SetViewportOrgEx(dc, 0, 0, nullptr);
     BitBlt(target_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top, dc, 0,
            0, SRCCOPY);
+    Discard();
+}
+
+void BufferedDC::Discard() {
+    HDC dc = static_cast<HDC>(Detach());
+    if (dc == nullptr) return;
     SelectObject(dc, previousBitmap_);
     ::DeleteObject(bitmap_);
+    bitmap_ = nullptr;
     DeleteDC(dc);
 }
 

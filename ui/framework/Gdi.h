@@ -99,6 +99,8 @@ public:
     BufferedDC(HDC target, const RECT* rect = nullptr, bool erase = false);
     ~BufferedDC();
     const RECT& GetRect() const { return rect_; }
+    // Frees the buffer without copying it to the target.
+    void Discard();
 
 private:
     HBITMAP bitmap_;

@@ -246,7 +246,7 @@ TEST(SkinMetrics, WithoutASchemaTheColoursAreTheSystemsAndThereAreNoBrushes) {
 }
 
 TEST(SkinMetrics, FiveHundredThemeLoadsLeaveNoGdiObjectBehind) {
-    const int baseline = themetest::CountGdiObjects();
+    const int baseline = testsupport::LiveGdiObjects();
     if (baseline < 0) GTEST_SKIP() << "the PEB's GDI handle table cannot be read here";
     const std::vector<BYTE> image = themetest::FixtureModule();
     for (int load = 0; load < 500; ++load) {
@@ -258,7 +258,7 @@ TEST(SkinMetrics, FiveHundredThemeLoadsLeaveNoGdiObjectBehind) {
         schema->metrics->patternBrush = CreateSolidBrush(RGB(load % 256, 0, 0));
         schema->Release();
     }
-    EXPECT_EQ(themetest::CountGdiObjects(), baseline);
+    EXPECT_EQ(testsupport::LiveGdiObjects(), baseline);
 }
 
 }  // namespace

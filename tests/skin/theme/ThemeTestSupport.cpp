@@ -50,61 +50,6 @@ bool AddressIsFree(const void* address) {
     return VirtualQuery(address, &info, sizeof(info)) == sizeof(info) && info.State == MEM_FREE;
 }
 
-namespace {
-
-// The table's entries: kernel address, owner process id and count, a unique
-// word, the object's type (0 for a free entry) and flags, user address. Wine
-// keeps a table per process and leaves the owner 0; Windows shares one table
-// and marks the owner (0 for the stock objects).
-struct GdiHandleEntry {
-    ULONG64 kernelAddress;
-    USHORT processId;
-    USHORT count;
-    USHORT unique;
-    BYTE type;
-    BYTE flags;
-    ULONG64 userAddress;
-};
-static_assert(sizeof(GdiHandleEntry) == 24, "the 64-bit layout");
-
-const size_t kPebGdiSharedHandleTable = 0xF8;
-
-int CountTableEntries() {
-    using QueryProcess = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
-    PROCESS_BASIC_INFORMATION basic = {};
-    if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0)
-        return -1;
-    const BYTE* peb = reinterpret_cast<const BYTE*>(basic.PebBaseAddress);
-    const GdiHandleEntry* table = *reinterpret_cast<const GdiHandleEntry* const*>(peb + kPebGdiSharedHandleTable);
-    MEMORY_BASIC_INFORMATION info;
-    if (!table || VirtualQuery(table, &info, sizeof(info)) != sizeof(info) || info.State != MEM_COMMIT) return -1;
-    const size_t readable = static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize -
-                            reinterpret_cast<const BYTE*>(table);
-    const size_t entries = std::min<size_t>(readable / sizeof(GdiHandleEntry), 0x10000);
-    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
-    int live = 0;
-    for (size_t i = 0; i < entries; ++i)
-        if (table[i].type != 0 && (table[i].processId == self || table[i].processId == 0)) ++live;
-    return live;
-}
-
-}  // namespace
-
-int CountGdiObjects() {
-    static const bool trusted = [] {
-        const int before = CountTableEntries();
-        if (before < 0) return false;
-        HBRUSH brushes[16];
-        for (HBRUSH& brush : brushes) brush = CreateSolidBrush(RGB(1, 2, 3));
-        const int during = CountTableEntries();
-        for (HBRUSH brush : brushes) DeleteObject(brush);
-        return during == before + 16 && CountTableEntries() == before;
-    }();
-    return trusted ? CountTableEntries() : -1;
-}
-
 std::string BitmapFile(int width, int height, COLORREF color) {
     const int stride = (width * 3 + 3) & ~3;
     BITMAPFILEHEADER file = {};

@@ -28,11 +28,6 @@ std::string Utf16File(const std::wstring& text);
 // True when no memory is reserved at address.
 bool AddressIsFree(const void* address);
 
-// Live GDI objects of this process, counted in the PEB's shared GDI handle
-// table (Wine 8's GetGuiResources answers 0); -1 when the table cannot be
-// read or does not follow objects being made and deleted.
-int CountGdiObjects();
-
 // A 24-bit bitmap file of one colour in a folder theme.
 struct FolderImage {
     std::wstring name;

@@ -86,6 +86,18 @@ TEST(DcHolders, BufferedDcErasesInTheTargetsBackground) {
     EXPECT_EQ(target.Pixel(45, 45), kWhite);
 }
 
+TEST(DcHolders, ADiscardedBufferLeavesTheTargetAlone) {
+    fwtest::Canvas target(100, 100, kWhite);
+    {
+        RECT rect = {0, 0, 40, 40};
+        BufferedDC buffered(target.dc, &rect, false);
+        FillSolidRectXY(buffered, 0, 0, 40, 40, kRed);
+        buffered.Discard();
+        EXPECT_EQ(buffered.Get(), nullptr);
+    }
+    EXPECT_EQ(target.Pixel(5, 5), kWhite);
+}
+
 TEST(DcHolders, MemoryDcGivesItsBitmapBack) {
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 10, 10);
