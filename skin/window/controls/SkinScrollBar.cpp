@@ -4,6 +4,7 @@
 #include <new>
 
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/frame/PaintBuffer.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -89,7 +90,7 @@ void SkinScrollBar::Paint(HDC target) {
     HWND window = GetHwnd();
     RECT client = {};
     GetClientRect(window, &client);
-    BufferedDC buffer(target, &client);
+    PaintBuffer buffer(target, client);
     HDC dc = buffer.Get();
     if (IsSizeBox()) {
         FillParentBackground(dc, client, WM_CTLCOLORSTATIC);

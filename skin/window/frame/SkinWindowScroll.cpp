@@ -5,6 +5,7 @@
 
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
+#include "skin/window/frame/PaintBuffer.h"
 #include "skin/window/frame/SkinWindow.h"
 #include "ui/framework/Gdi.h"
 
@@ -139,7 +140,7 @@ void SkinWindow::DrawScrollBar(ScrollBarState& s) {
     if (!dc) return;
     {
         const RECT r = GetScrollBarRect(s.barId);
-        BufferedDC buffer(dc, &r);
+        PaintBuffer buffer(dc, r);
         if (!(tracking && tracking->dragging)) UpdateScrollBar(s);
         PaintScrollBar(buffer.Get(), s);
     }

@@ -5,6 +5,7 @@
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/window/OsVersion.h"
+#include "skin/window/frame/PaintBuffer.h"
 #include "skin/window/menu/MenuTracker.h"
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/Gdi.h"
@@ -274,7 +275,7 @@ void SkinMenu::PaintPopup(HDC given) {
     if (!tracker) return;
     RECT client = {};
     GetClientRect(window, &client);
-    BufferedDC buffer(paint.Get(), &client);
+    PaintBuffer buffer(paint.Get(), client);
     HDC dc = buffer.Get();
 
     SkinMetrics* metrics = GetMetrics();
