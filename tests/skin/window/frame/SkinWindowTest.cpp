@@ -254,4 +254,55 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
     }
 }
 
+
+// ---------------------------------------------------------------- dialogs and class brushes
+
+int g_ncActivates = 0;
+INT_PTR CALLBACK CountingDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_NCACTIVATE) ++g_ncActivates;
+    return message == WM_INITDIALOG;
+}
+
+// The skin paints the activation itself, but the dialog's own procedure still
+// hears of it, read at full pointer size.
+TEST_F(SkinWindowTest, ADialogsProcedureHearsOfActivation) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    HWND dialog = Keep(CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SKIN_DIALOG), nullptr,
+                                          &CountingDialogProc, 0));
+    ASSERT_NE(nullptr, dialog);
+    SkinWindow* skin = SkinOf(dialog);
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ(SkinWindowDialog, skin->kind);
+    ShowWindow(dialog, SW_SHOW);
+    g_ncActivates = 0;
+    HWND other = Keep(fwtest::CreateHost(L"别处", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 60, 200, 150));
+    ASSERT_TRUE(fwtest::Activate(other));
+    ASSERT_TRUE(fwtest::Activate(dialog));
+    EXPECT_GE(g_ncActivates, 2);
+    EXPECT_EQ(1, skin->active);
+    EXPECT_EQ(Hex(fx::kCaptionActive), Hex(skintest::CaptureWindow(dialog).At(60, 1)));
+}
+
+// A class background given as a colour index erases in the themed colour,
+// and the class keeps its own value.
+TEST_F(SkinWindowTest, AColourIndexBackgroundErasesInTheThemedColour) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    static const bool registered = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = L"ZpSkinFaceBackground";
+        return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window = Keep(CreateWindowExW(0, L"ZpSkinFaceBackground", L"背景", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                                       300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    SkinWindow* skin = SkinOf(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const RECT& m = skin->margins;
+    EXPECT_EQ(Hex(fx::kBtnFace), Hex(skintest::CaptureWindow(window).At(m.left + 20, m.top + 20)));
+    EXPECT_EQ(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1), GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+}
+
 }  // namespace
