@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinThemeData.h"
-#include "skin/window/frame/PaintBuffer.h"
 #include "ui/framework/Gdi.h"
 
 namespace {

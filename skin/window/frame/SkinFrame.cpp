@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
-#include "skin/window/frame/PaintBuffer.h"
 #include "skin/window/menu/MenuTracker.h"
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/Gdi.h"

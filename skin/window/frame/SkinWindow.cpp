@@ -1,6 +1,7 @@
 #include "skin/window/frame/SkinWindow.h"
 
 #include "skin/theme/GdiHelpers.h"
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
@@ -8,7 +9,6 @@
 #include "skin/window/HookedApi.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/controls/SkinTab.h"
-#include "skin/window/frame/PaintBuffer.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/Gdi.h"
 

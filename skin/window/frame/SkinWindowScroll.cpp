@@ -3,9 +3,9 @@
 // loop that turns a press and a drag into WM_HSCROLL and WM_VSCROLL messages
 // with auto-repeat.
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
-#include "skin/window/frame/PaintBuffer.h"
 #include "skin/window/frame/SkinWindow.h"
 #include "ui/framework/Gdi.h"
 

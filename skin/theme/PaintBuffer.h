@@ -1,7 +1,9 @@
 #pragma once
-// An off-screen buffer for painting a part of a window without flicker, kept
-// per thread from paint to paint: under Wine a new bitmap for every paint
-// costs more than drawing a scroll bar or a menu bar into it.
+// An off-screen buffer for painting a part of a window without flicker. The
+// buffers are kept per thread from paint to paint, one for each level of
+// nesting (a frame's caption is buffered inside the whole frame's buffer):
+// under Wine a new bitmap for every paint costs more than drawing a caption,
+// a scroll bar or a menu bar into it.
 
 #include <windows.h>
 
@@ -20,6 +22,7 @@ public:
 
 private:
     struct Cache;
+    static const int kLevels = 4;
     HDC target_;
     RECT rect_;
     RECT exclude_;

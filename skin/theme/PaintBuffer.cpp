@@ -1,4 +1,6 @@
-#include "skin/window/frame/PaintBuffer.h"
+#include "skin/theme/PaintBuffer.h"
+
+#include "skin/theme/GdiHelpers.h"
 
 namespace {
 
@@ -64,13 +66,20 @@ PaintBuffer::PaintBuffer(HDC target, const RECT& rect, const RECT* exclude)
       ownPrevious_(nullptr) {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!target || w <= 0 || h <= 0) return;
-    static thread_local Cache cache;
-    if (!cache.busy && cache.Fit(target, w, h)) {
-        cache.busy = true;
-        cache_ = &cache;
-        dc_ = cache.dc;
+    static thread_local Cache caches[kLevels];
+    Cache* cache = nullptr;
+    for (Cache& level : caches) {
+        if (!level.busy) {
+            cache = &level;
+            break;
+        }
+    }
+    if (cache && cache->Fit(target, w, h)) {
+        cache->busy = true;
+        cache_ = cache;
+        dc_ = cache->dc;
     } else {
-        // Nested paints of one thread each get a buffer of their own.
+        // Deeper nesting than the kept levels gets a buffer of its own.
         ownDc_ = CreateCompatibleDC(target);
         ownBitmap_ = ownDc_ ? CreateBuffer(target, w, h) : nullptr;
         if (!ownBitmap_) {
@@ -97,7 +106,8 @@ PaintBuffer::~PaintBuffer() {
         RestoreDC(target_, saved);
     }
     if (cache_) {
-        // Whatever a paint left selected goes back to the stock objects.
+        // Whatever a paint left selected or set goes back for the next one.
+        DynSetLayout(dc_, 0);
         SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT));
         SelectObject(dc_, GetStockObject(BLACK_PEN));
         SelectObject(dc_, GetStockObject(WHITE_BRUSH));
