@@ -205,6 +205,8 @@ TEST_F(DateTimeSkinTest, TheNoneCheckBoxAndTheDropButtonComeFromTheTheme) {
         SYSTEMTIME date = {1911, 10, 0, 10, 0, 0, 0, 0};
         SendMessageW(picker, DTM_SETSYSTEMTIME, c.dateSet ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(&date));
         Capture(picker);
+        // The client edge is the theme's frame.
+        EXPECT_EQ(Describe(surface.At(0, surface.height / 2)), Describe(PartColor(kComboBox, 0, 1)));
         if (c.checkState) {
             EXPECT_EQ(Describe(Pixel(height / 2, height / 2)), Describe(PartColor(kButton, 3, c.checkState)));
         }
