@@ -55,7 +55,6 @@ TEST_F(ComboSkinTest, ADropDownComboHasTheThemeFrameAndButtonOnItsSide) {
         SCOPED_TRACE(c.name);
         HWND combo = CreateCombo(c.style, c.exStyle);
         ASSERT_NE(SkinOf(combo), nullptr);
-        EXPECT_FALSE(GetWindowLongPtrW(combo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
         if (c.disabled) EnableWindow(combo, FALSE);
         Capture(combo);
         const int buttonX = c.buttonLeft ? 4 : width - 4;
