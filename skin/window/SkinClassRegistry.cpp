@@ -3,7 +3,13 @@
 #include <new>
 
 #include "skin/window/SkinObject.h"
+#include "skin/window/controls/SkinButton.h"
+#include "skin/window/controls/SkinComboBox.h"
+#include "skin/window/controls/SkinDateTime.h"
+#include "skin/window/controls/SkinHeader.h"
 #include "skin/window/controls/SkinScrollBar.h"
+#include "skin/window/controls/SkinTab.h"
+#include "skin/window/controls/SkinToolBar.h"
 #include "skin/window/frame/SkinFrame.h"
 
 namespace {
@@ -23,23 +29,23 @@ const struct {
     const wchar_t* name;
     SkinClassFactory::Creator creator;   // the skin class that takes the name
 } kSkinClasses[] = {
-    {L"ComboBox", &NewPlainSkin},             // SkinComboBox
+    {L"ComboBox", &SkinComboBox::CreateInstance},
     {L"Edit", &NewPlainSkin},                 // SkinEdit
-    {L"SysDateTimePick32", &NewPlainSkin},    // SkinDateTime
-    {L"SysMonthCal32", &NewPlainSkin},        // SkinMonthCal
+    {L"SysDateTimePick32", &SkinDateTime::CreateInstance},
+    {L"SysMonthCal32", &SkinMonthCal::CreateInstance},
     {L"ListBox", &NewPlainSkin},              // SkinListBox
     {L"ScrollBar", &SkinScrollBar::CreateInstance},
     {L"SysListView32", &NewPlainSkin},        // SkinListView
-    {L"SysHeader32", &NewPlainSkin},          // SkinHeader
-    {L"msctls_statusbar32", &NewPlainSkin},   // SkinStatusBar
+    {L"SysHeader32", &SkinHeader::CreateInstance},
+    {L"msctls_statusbar32", &SkinStatusBar::CreateInstance},
     {L"SysTreeView32", &NewPlainSkin},        // SkinTreeView
     {L"msctls_progress32", &NewPlainSkin},    // SkinProgress
     {L"msctls_trackbar32", &NewPlainSkin},    // SkinTrackBar
-    {L"SysTabControl32", &NewPlainSkin},      // SkinTab
+    {L"SysTabControl32", &SkinTab::CreateInstance},
     {L"MDIClient", &NewPlainSkin},            // SkinMDIClient
     {L"msctls_updown32", &NewPlainSkin},      // SkinSpin
-    {L"ToolbarWindow32", &NewPlainSkin},      // SkinToolBar
-    {L"Button", &NewPlainSkin},               // SkinButton
+    {L"ToolbarWindow32", &SkinToolBar::CreateInstance},
+    {L"Button", &SkinButton::CreateInstance},
 };
 
 // Registered right after their target (the Delphi and Inno Setup classes
