@@ -4,10 +4,22 @@
 
 namespace {
 
+// A palette display (or a palette bitmap as the target) gets a bitmap of
+// its own format: a 32-bit DIB would be dithered on the way there. For a
+// memory DC the bitmap answers; otherwise the device does, which under Wine
+// costs a tenth of a millisecond, so it is asked only when a buffer is made.
+bool IsPaletteTarget(HDC target) {
+    if (GetObjectType(target) == OBJ_MEMDC) {
+        BITMAP info = {};
+        if (GetObjectW(GetCurrentObject(target, OBJ_BITMAP), sizeof(info), &info)) return info.bmBitsPixel < 16;
+    }
+    return GetDeviceCaps(target, BITSPIXEL) < 16;
+}
+
 // A 32-bit DIB section: under Wine copying it to a window is many times
 // quicker than copying a bitmap made compatible with the window's DC.
-HBITMAP CreateBuffer(HDC target, int width, int height) {
-    if (GetDeviceCaps(target, BITSPIXEL) < 16) return CreateCompatibleBitmap(target, width, height);
+HBITMAP CreateBuffer(HDC target, int width, int height, bool palette) {
+    if (palette) return CreateCompatibleBitmap(target, width, height);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -27,6 +39,7 @@ struct PaintBuffer::Cache {
     HGDIOBJ previous = nullptr;
     int width = 0;
     int height = 0;
+    bool palette = false;
     bool busy = false;
 
     ~Cache() { Free(); }
@@ -42,14 +55,19 @@ struct PaintBuffer::Cache {
         width = height = 0;
     }
     bool Fit(HDC target, int w, int h) {
-        if (dc && w <= width && h <= height && GetDeviceCaps(target, BITSPIXEL) == GetDeviceCaps(dc, BITSPIXEL))
+        // A window's DC is taken to keep the display's format from buffer to
+        // buffer; a display switched to or from a palette mode while the
+        // program runs is drawn through the old buffer's format, still right.
+        if (dc && w <= width && h <= height &&
+            (GetObjectType(target) != OBJ_MEMDC || IsPaletteTarget(target) == palette))
             return true;
         Free();
+        palette = IsPaletteTarget(target);
         // Grown a little past the request, so that a window being sized does
         // not make a new bitmap at every step.
         const int bw = w + w / 4, bh = h + h / 4;
         dc = CreateCompatibleDC(target);
-        bitmap = dc ? CreateBuffer(target, bw, bh) : nullptr;
+        bitmap = dc ? CreateBuffer(target, bw, bh, palette) : nullptr;
         if (!bitmap) {
             Free();
             return false;
@@ -81,7 +99,7 @@ PaintBuffer::PaintBuffer(HDC target, const RECT& rect, const RECT* exclude)
     } else {
         // Deeper nesting than the kept levels gets a buffer of its own.
         ownDc_ = CreateCompatibleDC(target);
-        ownBitmap_ = ownDc_ ? CreateBuffer(target, w, h) : nullptr;
+        ownBitmap_ = ownDc_ ? CreateBuffer(target, w, h, IsPaletteTarget(target)) : nullptr;
         if (!ownBitmap_) {
             if (ownDc_) DeleteDC(ownDc_);
             ownDc_ = nullptr;
