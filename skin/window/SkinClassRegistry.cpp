@@ -3,7 +3,15 @@
 #include <new>
 
 #include "skin/window/SkinObject.h"
+#include "skin/window/controls/SkinEdit.h"
+#include "skin/window/controls/SkinListView.h"
+#include "skin/window/controls/SkinMDIClient.h"
+#include "skin/window/controls/SkinProgress.h"
 #include "skin/window/controls/SkinScrollBar.h"
+#include "skin/window/controls/SkinScrollable.h"
+#include "skin/window/controls/SkinSpin.h"
+#include "skin/window/controls/SkinTrackBar.h"
+#include "skin/window/controls/SkinTreeView.h"
 #include "skin/window/frame/SkinFrame.h"
 
 namespace {
@@ -24,20 +32,20 @@ const struct {
     SkinClassFactory::Creator creator;   // the skin class that takes the name
 } kSkinClasses[] = {
     {L"ComboBox", &NewPlainSkin},             // SkinComboBox
-    {L"Edit", &NewPlainSkin},                 // SkinEdit
+    {L"Edit", &SkinEdit::CreateInstance},
     {L"SysDateTimePick32", &NewPlainSkin},    // SkinDateTime
     {L"SysMonthCal32", &NewPlainSkin},        // SkinMonthCal
-    {L"ListBox", &NewPlainSkin},              // SkinListBox
+    {L"ListBox", &SkinListBox::CreateInstance},
     {L"ScrollBar", &SkinScrollBar::CreateInstance},
-    {L"SysListView32", &NewPlainSkin},        // SkinListView
+    {L"SysListView32", &SkinListView::CreateInstance},
     {L"SysHeader32", &NewPlainSkin},          // SkinHeader
     {L"msctls_statusbar32", &NewPlainSkin},   // SkinStatusBar
-    {L"SysTreeView32", &NewPlainSkin},        // SkinTreeView
-    {L"msctls_progress32", &NewPlainSkin},    // SkinProgress
-    {L"msctls_trackbar32", &NewPlainSkin},    // SkinTrackBar
+    {L"SysTreeView32", &SkinTreeView::CreateInstance},
+    {L"msctls_progress32", &SkinProgress::CreateInstance},
+    {L"msctls_trackbar32", &SkinTrackBar::CreateInstance},
     {L"SysTabControl32", &NewPlainSkin},      // SkinTab
-    {L"MDIClient", &NewPlainSkin},            // SkinMDIClient
-    {L"msctls_updown32", &NewPlainSkin},      // SkinSpin
+    {L"MDIClient", &SkinMDIClient::CreateInstance},
+    {L"msctls_updown32", &SkinSpin::CreateInstance},
     {L"ToolbarWindow32", &NewPlainSkin},      // SkinToolBar
     {L"Button", &NewPlainSkin},               // SkinButton
 };
