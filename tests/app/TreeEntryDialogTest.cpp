@@ -79,10 +79,39 @@ protected:
         return appfixture::AddLineage(path_, bookId_, start, name);
     }
 
+    // The lineages 东房 (编号 1) and 西房 (编号 2) in lineage-limited mode,
+    // starting at the first and the sixth generation.
+    void UseLimitedWithTwoLineages() {
+        UseMode(kLimited);
+        ASSERT_EQ(east_, AddLineage(1, L"东房"));
+        ASSERT_EQ(west_, AddLineage(6, L"西房"));
+    }
+    const int east_ = 1;
+    const int west_ = 2;
+
+    // 【1－5世】东房: 东祖 ── 东子 ── 东孙; 【6－10世】西房: 西祖.
+    void AddTwoLineageFamily() {
+        UseLimitedWithTwoLineages();
+        AddPersons({{L"东祖", -1, 1, east_}, {L"东子", 1, 2, east_}, {L"东孙", 2, 3, east_}, {L"西祖", -1, 6, west_}});
+    }
+
     int Add(const std::wstring& name, int parent, int generation, int lineage = 0) {
         const std::wstring text = name + L"，张某长子。";
         return appfixture::AddRecord(path_, kVolume, text, lineage ? lineage : static_cast<int>(bookId_), parent,
                                      generation, L"");
+    }
+
+    struct PersonRow {
+        const wchar_t* name;
+        int parent;
+        int generation;
+        int lineage;  // 0: the volume's id
+    };
+    // Adds the persons in order: their IDs are 1, 2, 3 ... in a new volume.
+    void AddPersons(std::initializer_list<PersonRow> persons) {
+        int id = static_cast<int>(Records().size());
+        for (const PersonRow& person : persons)
+            ASSERT_EQ(++id, Add(person.name, person.parent, person.generation, person.lineage)) << Utf8(person.name);
     }
 
     // 张始祖 1 ── 张长房 2 ── 张孙甲 4
@@ -226,9 +255,11 @@ TEST_F(TreeDialogTest, AChildOfAnotherLineageStaysUnderItsParent) {
     UseMode(kLaopu);
     const int east = AddLineage(0, L"东房");
     const int west = AddLineage(0, L"西房");
-    ASSERT_EQ(1, Add(L"西祖", -1, 1, west));
-    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
-    ASSERT_EQ(3, Add(L"西子", 1, 2, west));
+    AddPersons({
+        {L"西祖", -1, 1, west},
+        {L"东子", 1, 2, east},
+        {L"西子", 1, 2, west},
+    });
     // Parent links that go round in a circle still show every record.
     ASSERT_EQ(4, Add(L"甲", 5, 3, east));
     ASSERT_EQ(5, Add(L"乙", 4, 3, east));
@@ -261,10 +292,12 @@ TEST_F(TreeDialogTest, LineageHeadersAndTheLineageComboInLineageLimitedMode) {
     const int east = AddLineage(1, L"东房{东}<x>");
     const int west = AddLineage(6, L"西房");
     const int empty = AddLineage(11, L"南房");
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
-    ASSERT_EQ(2, Add(L"西祖", -1, 6, west));
-    ASSERT_EQ(3, Add(L"东子", 1, 2, east));
-    ASSERT_EQ(4, Add(L"东二祖", -1, 1, east));
+    AddPersons({
+        {L"东祖", -1, 1, east},
+        {L"西祖", -1, 6, west},
+        {L"东子", 1, 2, east},
+        {L"东二祖", -1, 1, east},
+    });
     std::vector<std::wstring> outline, combo;
     int selection = -1;
     LRESULT selectedData = 0;
@@ -329,12 +362,35 @@ TEST_F(TreeDialogTest, ButtonsFollowTheSelection) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(cases[i].enabled, seen[i]) << Utf8(cases[i].item);
 }
 
+TEST_F(TreeDialogTest, ExpandAllTogglesTheSelectedSubtree) {
+    AddFamily();
+    auto expanded = [](HWND tree) {
+        std::wstring names;
+        for (const TreeItem& item : TreeItems(tree)) {
+            if (item.state & TVIS_EXPANDED) names += item.text.substr(0, 3) + L" ";
+        }
+        return names;
+    };
+    std::vector<std::wstring> seen;
+    Run([&](HWND window, DWORD) {
+        seen.push_back(expanded(Tree(window)));
+        Select(window, L"张始祖");
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_EXPAND_ALL));
+        seen.push_back(expanded(Tree(window)));
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_EXPAND_ALL));
+        seen.push_back(expanded(Tree(window)));
+    });
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖 李始祖 ", L"李始祖 ", L"张始祖 张长房 李始祖 "}), seen);
+}
+
 TEST_F(TreeDialogTest, FindSearchesLabelsAfterTheStartAndSkipsHeaders) {
     UseMode(kLimited);
     const int east = AddLineage(1, L"东房");
-    ASSERT_EQ(1, Add(L"张东", -1, 1, east));
-    ASSERT_EQ(2, Add(L"张甲", 1, 2, east));
-    ASSERT_EQ(3, Add(L"李东", -1, 1, east));
+    AddPersons({
+        {L"张东", -1, 1, east},
+        {L"张甲", 1, 2, east},
+        {L"李东", -1, 1, east},
+    });
     std::vector<std::wstring> found;
     Run([&](HWND dialog, DWORD) {
         HWND tree = Tree(dialog);
@@ -456,11 +512,13 @@ TEST_F(TreeDialogTest, WhatIsNotAddedLeavesNoRecord) {
 
 TEST_F(TreeDialogTest, GenerationLimitStopsChildrenBelowTheLastGeneration) {
     // Levels 0 to 4: five generations, the limit of this build.
-    ASSERT_EQ(1, Add(L"一世", -1, 1));
-    ASSERT_EQ(2, Add(L"二世", 1, 2));
-    ASSERT_EQ(3, Add(L"三世", 2, 3));
-    ASSERT_EQ(4, Add(L"四世", 3, 4));
-    ASSERT_EQ(5, Add(L"五世", 4, 5));
+    AddPersons({
+        {L"一世", -1, 1, 0},
+        {L"二世", 1, 2, 0},
+        {L"三世", 2, 3, 0},
+        {L"四世", 3, 4, 0},
+        {L"五世", 4, 5, 0},
+    });
     std::wstring refused;
     Run([&](HWND window, DWORD self) {
         Select(window, L"五世");
@@ -496,11 +554,8 @@ TEST_F(TreeDialogTest, ASiblingBetweenRootsRenumbersTheVolumeInTreeOrder) {
 }
 
 TEST_F(TreeDialogTest, LineageLimitedEntryComposesTheTextAndKeepsLineagesInBlocks) {
-    UseMode(kLimited);
-    const int east = AddLineage(1, L"东房");
-    const int west = AddLineage(6, L"西房");
-    ASSERT_EQ(2, west);
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
+    UseLimitedWithTwoLineages();
+    ASSERT_EQ(1, Add(L"东祖", -1, 1, east_));
     std::vector<std::wstring> outline;
     Run([&](HWND window, DWORD) {
         // The first person of 西房 brings its header to the end of the tree.
@@ -619,17 +674,17 @@ TEST_F(TreeDialogTest, SavedMovesRenumberTheVolumeAndLoadBack) {
 }
 
 TEST_F(TreeDialogTest, LineageLimitedMovesKeepLineagesAndTheGenerationLimit) {
-    UseMode(kLimited);
-    const int east = AddLineage(1, L"东房");
-    const int west = AddLineage(6, L"西房");
-    ASSERT_EQ(2, west);
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
-    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
-    ASSERT_EQ(3, Add(L"东孙", 2, 3, east));
-    ASSERT_EQ(4, Add(L"东曾孙", 3, 4, east));
-    ASSERT_EQ(5, Add(L"东玄孙", 4, 5, east));
-    ASSERT_EQ(6, Add(L"东次子", 1, 2, east));
-    ASSERT_EQ(7, Add(L"西祖", -1, 6, west));
+    UseLimitedWithTwoLineages();
+    const int east = east_, west = west_;
+    AddPersons({
+        {L"东祖", -1, 1, east},
+        {L"东子", 1, 2, east},
+        {L"东孙", 2, 3, east},
+        {L"东曾孙", 3, 4, east},
+        {L"东玄孙", 4, 5, east},
+        {L"东次子", 1, 2, east},
+        {L"西祖", -1, 6, west},
+    });
     std::vector<std::wstring> outline;
     std::wstring question;
     Run([&](HWND window, DWORD self) {
@@ -703,12 +758,13 @@ TEST_F(TreeDialogTest, DeletingTakesTheWholeSubtree) {
 }
 
 TEST_F(TreeDialogTest, TheLastPersonOfALineageTakesItsHeaderAlong) {
-    UseMode(kLimited);
-    const int east = AddLineage(1, L"东房");
-    const int west = AddLineage(6, L"西房");
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
-    ASSERT_EQ(2, Add(L"西祖", -1, 6, west));
-    ASSERT_EQ(3, Add(L"西子", 2, 7, west));
+    UseLimitedWithTwoLineages();
+    const int east = east_, west = west_;
+    AddPersons({
+        {L"东祖", -1, 1, east},
+        {L"西祖", -1, 6, west},
+        {L"西子", 2, 7, west},
+    });
     std::vector<std::wstring> afterWest;
     std::wstring buttons;
     size_t left = 1;
@@ -733,13 +789,18 @@ HWND WaitForEdit(DWORD self) {
     return WaitForDialog(self, L"修改谱文", IDC_EDIT_TEXT_TEXT, 5000);
 }
 
+// Selects a person and opens the edit-text dialog on it with the edit button.
+HWND OpenEdit(HWND window, DWORD self, const wchar_t* person) {
+    SelectTreeItem(GetDlgItem(window, IDC_TREE), FindTreeItem(GetDlgItem(window, IDC_TREE), person));
+    PostCommand(window, IDC_TREE_EDIT);
+    return WaitForEdit(self);
+}
+
 TEST_F(TreeDialogTest, EditingRewritesTheRecordAndItsLabel) {
     AddFamily();
     std::wstring label, preview;
     Run([&](HWND window, DWORD self) {
-        Select(window, L"张二房");
-        PostCommand(window, IDC_TREE_EDIT);
-        HWND edit = WaitForEdit(self);
+        HWND edit = OpenEdit(window, self, L"张二房");
         ASSERT_NE(nullptr, edit);
         EXPECT_EQ(L"张二房，张某长子。", GetText(edit, IDC_EDIT_TEXT_TEXT));
         SetText(edit, IDC_EDIT_TEXT_TEXT, L"张仲房，张始祖次子。");
@@ -795,19 +856,11 @@ TEST_F(TreeDialogTest, ADoubleClickEditsAndNeitherExpandsNorCollapses) {
 }
 
 TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
-    UseMode(kLimited);
-    const int east = AddLineage(1, L"东房");
-    const int west = AddLineage(6, L"西房");
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
-    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
-    ASSERT_EQ(3, Add(L"东孙", 2, 3, east));
-    ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
+    AddTwoLineageFamily();
     std::wstring question;
     std::vector<std::wstring> outline;
     Run([&](HWND window, DWORD self) {
-        Select(window, L"东祖");
-        PostCommand(window, IDC_TREE_EDIT);
-        HWND edit = WaitForEdit(self);
+        HWND edit = OpenEdit(window, self, L"东祖");
         ASSERT_NE(nullptr, edit);
         EXPECT_EQ(L"东祖", GetText(edit, IDC_EDIT_TEXT_NAME));
         SelectComboItem(edit, IDC_EDIT_TEXT_LINEAGE, FindComboItem(edit, IDC_EDIT_TEXT_LINEAGE, L"【6－10世】西房"));
@@ -1112,20 +1165,14 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
 // ---------------------------------------------------------------- drawing
 
 TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
-    UseMode(kLimited);
-    const int east = AddLineage(1, L"东房");
-    const int west = AddLineage(6, L"西房");
-    ASSERT_EQ(1, Add(L"东祖", -1, 1, east));
-    ASSERT_EQ(2, Add(L"东子", 1, 2, east));
-    ASSERT_EQ(3, Add(L"东次子", 1, 2, east));
-    ASSERT_EQ(4, Add(L"西祖", -1, 6, west));
+    AddTwoLineageFamily();
     const std::wstring shots = inprocess::ScreenshotFolder();
     int grey = 0, red = 0;
     Run([&](HWND window, DWORD self) {
-        Select(window, L"东次子");
-        Move(window, self, IDC_TREE_MOVE_UP);
+        Select(window, L"东孙");
+        Move(window, self, IDC_TREE_LEVEL_UP);
         Select(window, L"东祖");
-        SetText(window, IDC_ENTRY_NAME, L"东孙");
+        SetText(window, IDC_ENTRY_NAME, L"东曾孙");
         SetText(window, IDC_ENTRY_TEXT, L"字子明，号东山。");
         inprocess::KeepScreenshot(window, L"tree-entry-dialog");
         WaitUntil(

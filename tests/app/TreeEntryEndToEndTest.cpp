@@ -13,6 +13,7 @@
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "app/TreeTestSupport.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
@@ -163,6 +164,8 @@ TEST_F(PlainBuild, AddsMovesRenumbersAndDeletes) {
                                          L"7 6 3 " + v + L" 李长子"}),
               Records());
 
+    inprocess::KeepScreenshot(entry_, L"tree-entry-plain");
+
     // A root's generation change carries through its descendants.
     Select(L"李始祖");
     ChangeGeneration(L"2", L"4");
@@ -218,6 +221,7 @@ TEST_F(OldBookBuild, PersonsTakeTheChosenLineage) {
     SelectLineage(L"东房");
     Add(IDC_ENTRY_ADD_SIBLING, L"西次子，西祖次子");
     Move(IDC_TREE_MOVE_UP);
+    inprocess::KeepScreenshot(entry_, L"tree-entry-old-book");
     ASSERT_TRUE(SendCommand(entry_, IDC_TREE_SAVE_MOVES));
     Select(L"西祖");
     ChangeGeneration(L"3", L"5");

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/controls/ControlSkin.h"
 #include "skin/theme/UxThemeApi.h"
 #include "skin/window/SkinManager.h"
 #include "ui/framework/Gdi.h"
@@ -23,12 +24,6 @@ const int kSmoothStep = 8;
 const UINT kFrameChanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
-RECT SkinClientRect(HWND window) {
-    RECT rect = {0, 0, 0, 0};
-    if (IsWindow(window)) GetClientRect(window, &rect);
-    return rect;
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ LRESULT SkinProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnPrintClient(reinterpret_cast<HDC>(wParam), lParam);
     case PBM_SETPOS: {
         const LRESULT result = Default();
-        InvalidateRect(GetHwnd(), nullptr, FALSE);
+        InvalidateNoErase(GetHwnd());
         return result;
     }
     case PBM_STEPIT:
@@ -151,7 +146,7 @@ void SkinProgress::AdvanceMarquee(int steps) {
     if (chunk == 1 && space == 0) chunk = kSmoothStep;
     marqueeOffset += (chunk + space) * steps;
     if (marqueeOffset > c.right) marqueeOffset = marqueeOffset - c.right + c.left;
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateNoErase(window);
 }
 
 void SkinProgress::Paint(HDC target) {

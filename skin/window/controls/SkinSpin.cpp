@@ -5,6 +5,7 @@
 #include <new>
 
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/controls/ControlSkin.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -13,23 +14,6 @@ const int kPartUp = 1, kPartDown = 2, kPartUpHorz = 3, kPartDownHorz = 4;
 const int kBorderColor = 3801;
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
-RECT SkinClientRect(HWND window) {
-    RECT rect = {0, 0, 0, 0};
-    if (IsWindow(window)) GetClientRect(window, &rect);
-    return rect;
-}
-
-void InvalidateNoErase(HWND window) { InvalidateRect(window, nullptr, FALSE); }
-
-BOOL RequestMouseLeave(HWND window) {
-    TRACKMOUSEEVENT track = {};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_LEAVE;
-    track.hwndTrack = window;
-    track.dwHoverTime = HOVER_DEFAULT;
-    return _TrackMouseEvent(&track);
-}
 
 }  // namespace
 

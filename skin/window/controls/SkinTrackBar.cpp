@@ -3,6 +3,7 @@
 #include <new>
 
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/controls/ControlSkin.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -23,23 +24,8 @@ const int kColorProperty = 204;
 
 DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
 
-RECT SkinClientRect(HWND window) {
-    RECT rect = {0, 0, 0, 0};
-    if (IsWindow(window)) GetClientRect(window, &rect);
-    return rect;
-}
-
-BOOL RequestMouseLeave(HWND window) {
-    TRACKMOUSEEVENT track = {};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_LEAVE;
-    track.hwndTrack = window;
-    track.dwHoverTime = HOVER_DEFAULT;
-    return _TrackMouseEvent(&track);
-}
-
 bool FocusShown(HWND window) {
-    return GetFocus() == window && !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+    return GetFocus() == window && !(QueryUiState(window) & UISF_HIDEFOCUS);
 }
 
 RECT Exchanged(const RECT& r) { return RECT{r.top, r.left, r.bottom, r.right}; }
@@ -90,7 +76,7 @@ void SkinTrackBar::OnMouseMove(int x, int y) {
     const int now = PtInRect(&thumb, POINT{x, y}) ? 1 : 0;
     if (now == hot) return;
     hot = now;
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateNoErase(window);
     if (hot) RequestMouseLeave(window);
 }
 
