@@ -379,35 +379,28 @@ void SkinToolBar::DrawButtonImage(HDC dc, int x, int y, int index) {
     if (!list) list = GetImageList(0);
     if (!list) return;
 
-    if (noDisabledList) {
-        if (ImageListHasAlpha(list)) {
-            IMAGELISTDRAWPARAMS params = {};
-            params.cbSize = sizeof(params);
-            params.himl = list;
-            params.i = button.iBitmap;
-            params.hdcDst = dc;
-            params.x = x;
-            params.y = y;
-            params.rgbBk = GetSysColor(COLOR_BTNFACE);
-            params.rgbFg = CLR_DEFAULT;
-            params.fStyle = ILD_TRANSPARENT;
-            params.fState = ILS_SATURATE;
-            ImageList_DrawIndirect(&params);
-        } else {
-            DrawEmbossed(dc, list, button.iBitmap, x, y);
-        }
-        return;
+    if (!noDisabledList) {
+        DrawListImage(dc, list, button.iBitmap, x, y, IMAGELISTDRAWPARAMS_V3_SIZE, 0);
+    } else if (ImageListHasAlpha(list)) {
+        // A greyed copy of the image; the state field needs the whole record.
+        DrawListImage(dc, list, button.iBitmap, x, y, sizeof(IMAGELISTDRAWPARAMS), ILS_SATURATE);
+    } else {
+        DrawEmbossed(dc, list, button.iBitmap, x, y);
     }
+}
+
+void SkinToolBar::DrawListImage(HDC dc, HIMAGELIST list, int image, int x, int y, DWORD recordSize, DWORD state) {
     IMAGELISTDRAWPARAMS params = {};
-    params.cbSize = IMAGELISTDRAWPARAMS_V3_SIZE;
+    params.cbSize = recordSize;
     params.himl = list;
-    params.i = button.iBitmap;
+    params.i = image;
     params.hdcDst = dc;
     params.x = x;
     params.y = y;
     params.rgbBk = GetSysColor(COLOR_BTNFACE);
     params.rgbFg = CLR_DEFAULT;
     params.fStyle = ILD_TRANSPARENT;
+    params.fState = state;
     ImageList_DrawIndirect(&params);
 }
 

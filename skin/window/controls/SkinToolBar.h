@@ -49,5 +49,8 @@ public:
 private:
     void OnPaint(HDC given);
     LRESULT OnEraseBkgnd(HDC dc);
+    // The image with a transparent background over the button face; the
+    // record's size says which of its fields the image list reads.
+    void DrawListImage(HDC dc, HIMAGELIST list, int image, int x, int y, DWORD recordSize, DWORD state);
     void DrawEmbossed(HDC dc, HIMAGELIST list, int image, int x, int y);
 };

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(ButtonSkinTest, EachKindOfButtonIsDrawnInItsPartAndState) {
     ASSERT_TRUE(LoadFixtureTheme());
-    enum Where { Face, Glyph, FrameEdge };
+    enum Where { Face, Glyph, GlyphRight, FrameEdge };
     struct Case {
         const char* name;
         DWORD style;
@@ -63,6 +63,8 @@ TEST_F(ButtonSkinTest, EachKindOfButtonIsDrawnInItsPartAndState) {
         {"mixed three-state box", BS_AUTO3STATE, BST_INDETERMINATE, false, false, false, 3, 9, Glyph},
         {"mixed disabled three-state box", BS_3STATE, BST_INDETERMINATE, true, false, false, 3, 12, Glyph},
         {"two-state box asked for mixed", BS_AUTOCHECKBOX, BST_INDETERMINATE, false, false, false, 3, 5, Glyph},
+        {"check box with its text on the left", BS_AUTOCHECKBOX | BS_LEFTTEXT, BST_CHECKED, false, false, false, 3, 5,
+         GlyphRight},
         {"radio button", BS_AUTORADIOBUTTON, 0, false, false, false, 2, 1, Glyph},
         {"checked radio button under the pointer", BS_AUTORADIOBUTTON, BST_CHECKED, false, false, true, 2, 6, Glyph},
         {"disabled radio button", BS_RADIOBUTTON, 0, true, false, false, 2, 4, Glyph},
@@ -78,7 +80,7 @@ TEST_F(ButtonSkinTest, EachKindOfButtonIsDrawnInItsPartAndState) {
         if (c.disabled) EnableWindow(button, FALSE);
         if (c.hot) Hover(button);
         Capture(button);
-        const int x = c.where == Face ? 2 : c.where == Glyph ? 6 : 0;
+        const int x = c.where == Face ? 2 : c.where == Glyph ? 6 : c.where == GlyphRight ? width - 7 : 0;
         EXPECT_EQ(Describe(Pixel(x, height / 2)), Describe(PartColor(kButton, c.part, c.state)));
         DestroyWindow(button);
         if (c.hot) PointAway();

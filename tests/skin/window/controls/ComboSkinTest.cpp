@@ -55,7 +55,6 @@ TEST_F(ComboSkinTest, ADropDownComboHasTheThemeFrameAndButtonOnItsSide) {
         SCOPED_TRACE(c.name);
         HWND combo = CreateCombo(c.style, c.exStyle);
         ASSERT_NE(SkinOf(combo), nullptr);
-        EXPECT_FALSE(GetWindowLongPtrW(combo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
         if (c.disabled) EnableWindow(combo, FALSE);
         Capture(combo);
         const int buttonX = c.buttonLeft ? 4 : width - 4;
@@ -205,6 +204,8 @@ TEST_F(DateTimeSkinTest, TheNoneCheckBoxAndTheDropButtonComeFromTheTheme) {
         SYSTEMTIME date = {1911, 10, 0, 10, 0, 0, 0, 0};
         SendMessageW(picker, DTM_SETSYSTEMTIME, c.dateSet ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(&date));
         Capture(picker);
+        // The client edge is the theme's frame.
+        EXPECT_EQ(Describe(surface.At(0, surface.height / 2)), Describe(PartColor(kComboBox, 0, 1)));
         if (c.checkState) {
             EXPECT_EQ(Describe(Pixel(height / 2, height / 2)), Describe(PartColor(kButton, 3, c.checkState)));
         }

@@ -121,6 +121,27 @@ int ControlSkinTest::CustomDraws(DWORD stage) const {
     return count;
 }
 
+HIMAGELIST ImageListOf(COLORREF colour, int inset) {
+    const COLORREF mask = RGB(255, 0, 255);
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH maskBrush = CreateSolidBrush(mask), brush = CreateSolidBrush(colour);
+    const RECT all = {0, 0, 16, 16}, inner = {inset, inset, 16 - inset, 16 - inset};
+    FillRect(dc, &all, maskBrush);
+    FillRect(dc, &inner, brush);
+    SelectObject(dc, old);
+    ImageList_AddMasked(list, bitmap, mask);
+    DeleteObject(maskBrush);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    ReleaseDC(nullptr, screen);
+    return list;
+}
+
 void PointAt(HWND window, int x, int y) {
     POINT target = {x, y};
     ClientToScreen(window, &target);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -97,6 +98,10 @@ protected:
     int width = 0;
     int height = 0;
 };
+
+// An image list of one 16 x 16 image: the colour with a masked border of
+// `inset` pixels (0: the whole image in the colour).
+HIMAGELIST ImageListOf(COLORREF colour, int inset = 0);
 
 // Moves the real pointer to a client point of the window and lets the
 // messages it raises run.

@@ -21,25 +21,6 @@ namespace {
 
 const COLORREF kImageColour = RGB(250, 30, 140);
 
-// An image list of one 16 x 16 image in a single colour.
-HIMAGELIST SolidImageList(COLORREF colour) {
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24, 1, 1);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HBRUSH brush = CreateSolidBrush(colour);
-    RECT all = {0, 0, 16, 16};
-    FillRect(dc, &all, brush);
-    SelectObject(dc, old);
-    ImageList_Add(list, bitmap, nullptr);
-    DeleteObject(brush);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
-    return list;
-}
-
 class TabSkinTest : public ControlSkinTest {
 protected:
     HWND CreateTabs(DWORD style, int count = 3) {
@@ -132,7 +113,7 @@ TEST_F(TabSkinTest, TheTabUnderThePointerIsHotUntilThePointerLeaves) {
 
 TEST_F(TabSkinTest, ATabsImageSitsBeforeItsText) {
     ASSERT_TRUE(LoadFixtureTheme());
-    HIMAGELIST images = SolidImageList(kImageColour);
+    HIMAGELIST images = ImageListOf(kImageColour);
     HWND tabs = CreateTabs(0);
     SendMessageW(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
     TCITEMW item = {};
@@ -211,7 +192,7 @@ TEST_F(HeaderSkinTest, ItemsFollowThePointerAndTheButton) {
 
 TEST_F(HeaderSkinTest, SortArrowsAndImages) {
     ASSERT_TRUE(LoadFixtureTheme());
-    HIMAGELIST images = SolidImageList(kImageColour);
+    HIMAGELIST images = ImageListOf(kImageColour);
     struct Case {
         const char* name;
         int format;

@@ -21,31 +21,6 @@ using namespace ctltest;
 namespace {
 
 const COLORREF kSquare = RGB(0, 0, 0);
-const COLORREF kMaskColour = RGB(255, 0, 255);
-
-// 16 x 16 images: an 8 x 8 square at (4, 4) in the colour, the rest masked.
-HIMAGELIST SquareImages(COLORREF colour, int count = 1) {
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, count, 1);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16 * count, 16);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HBRUSH mask = CreateSolidBrush(kMaskColour), square = CreateSolidBrush(colour);
-    const RECT all = {0, 0, 16 * count, 16};
-    FillRect(dc, &all, mask);
-    for (int i = 0; i < count; ++i) {
-        const RECT inner = {16 * i + 4, 4, 16 * i + 12, 12};
-        FillRect(dc, &inner, square);
-    }
-    SelectObject(dc, old);
-    ImageList_AddMasked(list, bitmap, kMaskColour);
-    DeleteObject(mask);
-    DeleteObject(square);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
-    return list;
-}
 
 TBBUTTON Button(int command, int image, BYTE state = TBSTATE_ENABLED, BYTE style = BTNS_BUTTON,
                 INT_PTR text = -1) {
@@ -71,7 +46,8 @@ protected:
                                    10, 10, 400, 40, owner ? owner : parent, reinterpret_cast<HMENU>(200),
                                    GetModuleHandleW(nullptr), nullptr);
         SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        if (!images) images = SquareImages(kSquare);
+        // 16 x 16 images: an 8 x 8 square at (4, 4), the rest masked.
+        if (!images) images = ImageListOf(kSquare, 4);
         SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
         SendMessageW(bar, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
         return bar;
