@@ -250,7 +250,7 @@ std::string Describe(const Control& c) {
 // The controls whose skins draw them by now: their frames and scroll bars
 // come from the theme. Every other control keeps the system's drawing in
 // the theme's colours.
-const std::set<std::wstring> kFramedControls = {L"RichEdit50W"};
+const std::set<std::wstring> kFramedControls = {L"RichEdit50W", L"Edit", L"ListBox", L"SysTreeView32"};
 
 // The outer ring of a control's window: the pixels the frame skin draws
 // first, from the theme, where the system would draw its edge.
@@ -300,7 +300,9 @@ void ExpectThemedFrame(ThemeView& theme, const Scene& scene, const Control& c) {
 }
 
 // The first arrow of a control's vertical scroll bar, drawn by the skin from
-// the theme's "SCROLLBAR" arrow button, enabled or disabled.
+// the theme's "SCROLLBAR" arrow button, enabled or disabled. The arrow is
+// drawn here over black and over white: where the two agree the image covers
+// the bar's background, and there the screen must show the same pixel.
 void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& c) {
     if (!(c.style & WS_VSCROLL)) return;
     const RECT margins = theme.schema->CalcFrameMargins(c.style, c.exStyle);
@@ -316,17 +318,25 @@ void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& 
     bool matched = false;
     std::string mismatch;
     for (int state : {1, 4}) {
-        Drawing expected(r.right, r.bottom, theme.Color(COLOR_WINDOW));
-        data->DrawBackground(expected.dc, 1, state, &r);
-        int wrong = 0;
+        Drawing overBlack(r.right, r.bottom, RGB(0, 0, 0)), overWhite(r.right, r.bottom, RGB(255, 255, 255));
+        data->DrawBackground(overBlack.dc, 1, state, &r);
+        data->DrawBackground(overWhite.dc, 1, state, &r);
+        int wrong = 0, opaque = 0;
+        std::string first;
         for (int y = 0; y < r.bottom; ++y) {
             for (int x = 0; x < r.right; ++x) {
+                const COLORREF want = overBlack.At(x, y);
+                if (want != overWhite.At(x, y)) continue;
+                ++opaque;
                 const POINT at = scene.ControlPoint(c, left + x, margins.top + y);
-                if (scene.At(at.x, at.y) != expected.At(x, y)) ++wrong;
+                if (scene.At(at.x, at.y) != want && ++wrong == 1)
+                    first = " first (" + std::to_string(x) + "," + std::to_string(y) + ") " + Hex(scene.At(at.x, at.y)) +
+                            " for " + Hex(want);
             }
         }
-        if (wrong == 0) matched = true;
-        mismatch += " state " + std::to_string(state) + ": " + std::to_string(wrong) + " pixels";
+        if (wrong == 0 && opaque > 0) matched = true;
+        mismatch += " state " + std::to_string(state) + ": " + std::to_string(wrong) + " of " + std::to_string(opaque) +
+                    " pixels" + first;
     }
     EXPECT_TRUE(matched) << Describe(c) << ": the scroll bar's arrow is not the theme's;" << mismatch;
 }
