@@ -399,9 +399,9 @@ BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     return Original(HookDrawEdge, &::DrawEdge)(dc, rect, edge, flags);
 }
 
-// Until the engine draws frame controls itself, the system does.
-
+// The kinds the skin declines are the system's to draw.
 BOOL WINAPI DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
+    if (EnabledManager() && SkinDrawFrameControl(dc, rect, type, state)) return TRUE;
     return Original(HookDrawFrameControl, &::DrawFrameControl)(dc, rect, type, state);
 }
 

@@ -1,6 +1,8 @@
 #include "skin/window/frame/SkinDraw.h"
 
 #include "skin/theme/SkinMetrics.h"
+#include "skin/theme/SkinThemeData.h"
+#include "skin/window/SkinManager.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -151,4 +153,40 @@ BOOL SkinDrawEdge(const SkinMetrics& m, HDC dc, RECT* rect, UINT edge, UINT flag
     }
     if (flags & BF_ADJUST) *rect = r;
     return result;
+}
+
+BOOL SkinDrawFrameControl(const SkinMetrics& m, SkinThemeData* theme, HDC dc, RECT* rect, UINT type, UINT state) {
+    if (!rect) return FALSE;
+    const int kArrowButton = 1, kSizeBox = 10;
+    if (type == DFC_SCROLL) {
+        if (state == DFCS_SCROLLSIZEGRIP) {
+            FillSolidRect(dc, *rect, m.GetColor(kColorBtnFace));
+            if (theme) theme->DrawBackground(dc, kSizeBox, 1, rect);
+            return TRUE;
+        }
+        // The four arrows only: the combo-box arrow and the right-hand grip
+        // are the system's.
+        const UINT kind = state & 0x1F;
+        if (kind > DFCS_SCROLLRIGHT) return FALSE;
+        int s = 1;
+        if (state & DFCS_PUSHED) s = 3;
+        if (state & DFCS_INACTIVE) s = 4;
+        if (theme) theme->DrawBackground(dc, kArrowButton, s + 4 * static_cast<int>(kind), rect);
+        return TRUE;
+    }
+    if (type == DFC_BUTTON && (state & ~(DFCS_PUSHED | DFCS_ADJUSTRECT)) == DFCS_BUTTONPUSH) {
+        RECT r = *rect;
+        SkinDrawEdge(m, dc, &r, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+        if (r.left < r.right && r.top < r.bottom) FillSolidRect(dc, r, m.GetColor(kColorBtnFace));
+        if (state & DFCS_ADJUSTRECT) *rect = r;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL SkinDrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
+    SkinManager* manager = SkinManager::Current();
+    SkinMetrics* metrics = manager && manager->enabled ? manager->GetMetrics() : nullptr;
+    if (!metrics) return FALSE;
+    return SkinDrawFrameControl(*metrics, manager->OpenThemeData(nullptr, String(L"SCROLLBAR")), dc, rect, type, state);
 }

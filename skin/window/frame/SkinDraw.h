@@ -6,6 +6,7 @@
 #include <windows.h>
 
 class SkinMetrics;
+class SkinThemeData;
 
 // Solid fills go through ExtTextOutW (FillSolidRect, ui/framework/Gdi.h): no
 // brush is made.
@@ -28,3 +29,11 @@ int DrawEdgeSides(HDC dc, RECT* rect, COLORREF topLeft, COLORREF bottomRight, UI
 // -1 from the top-left down.
 LONG DrawDiagonalEdge(HDC dc, const RECT& rect, int direction, int thickness, UINT flags, COLORREF colour,
                       int cxBorder, int cyBorder);
+
+// DrawFrameControl for scroll-bar arrows, the size grip and plain push
+// buttons, from the theme class "SCROLLBAR" (scrollBarTheme, null draws no
+// part) and the metrics' colours: 1 when drawn, 0 when the system has to.
+BOOL SkinDrawFrameControl(const SkinMetrics& metrics, SkinThemeData* scrollBarTheme, HDC dc, RECT* rect, UINT type,
+                          UINT state);
+// The same with the current theme.
+BOOL SkinDrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);

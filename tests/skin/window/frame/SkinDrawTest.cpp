@@ -10,6 +10,10 @@
 
 #include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/SkinMetrics.h"
+#include "skin/window/ApiHookManager.h"
+#include "skin/window/SkinFixtureTheme.h"
+#include "skin/window/SkinManager.h"
+#include "skin/window/SkinTestSupport.h"
 #include "skin/window/frame/SkinDraw.h"
 
 using drawtest::Canvas;
@@ -215,6 +219,105 @@ TEST(SkinFrameRect, FramesAreNPixelsWideInsideTheRectangle) {
             EXPECT_EQ(Name(want), Name(canvas.Pixel(x, y))) << x << "," << y;
         }
     }
+}
+
+
+// ---------------------------------------------------------------- frame controls
+
+namespace fx = skintest::fixture;
+
+class FrameControlTest : public skintest::SkinnedTest {
+protected:
+    void SetUp() override {
+        SkinnedTest::SetUp();
+        ASSERT_TRUE(skintest::LoadFixtureTheme());
+    }
+};
+
+TEST_F(FrameControlTest, ScrollArrowsAndTheSizeGripComeFromTheTheme) {
+    const struct {
+        UINT state;
+        COLORREF want;
+    } cases[] = {
+        {DFCS_SCROLLUP, fx::Arrow(1)},
+        {DFCS_SCROLLUP | DFCS_PUSHED, fx::Arrow(3)},
+        {DFCS_SCROLLUP | DFCS_INACTIVE | DFCS_PUSHED, fx::Arrow(4)},
+        {DFCS_SCROLLDOWN, fx::Arrow(5)},
+        {DFCS_SCROLLLEFT | DFCS_PUSHED, fx::Arrow(11)},
+        {DFCS_SCROLLRIGHT | DFCS_INACTIVE, fx::Arrow(16)},
+        {DFCS_SCROLLSIZEGRIP, fx::kSizeBox},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(20, 20, kPaper);
+        RECT r = {2, 2, 18, 18};
+        // Through the patched import, as any module's call comes.
+        EXPECT_TRUE(DrawFrameControl(canvas.dc, &r, DFC_SCROLL, c.state)) << Hex(c.state);
+        EXPECT_EQ(Hex(c.want), Hex(canvas.Pixel(10, 10))) << Hex(c.state);
+        EXPECT_EQ("paper", Name(canvas.Pixel(1, 1)));
+    }
+}
+
+TEST_F(FrameControlTest, PushButtonsAreEdgesOverTheFace) {
+    SkinMetrics* m = SkinManager::Current()->GetMetrics();
+    ASSERT_NE(nullptr, m);
+    const int cx = m->cxBorder, cy = m->cyBorder;
+    {
+        Canvas canvas(20, 20, kPaper);
+        RECT r = {0, 0, 20, 20};
+        EXPECT_TRUE(SkinDrawFrameControl(canvas.dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT));
+        EXPECT_EQ(Hex(m->darkShadow3D), Hex(canvas.Pixel(19, 10))) << "raised: dark outer right";
+        EXPECT_EQ(Hex(m->GetColor(COLOR_3DLIGHT)), Hex(canvas.Pixel(0, 10)));
+        EXPECT_EQ(Hex(fx::kBtnFace), Hex(canvas.Pixel(10, 10)));
+        EXPECT_EQ(2 * cx, r.left);
+        EXPECT_EQ(2 * cy, r.top);
+        EXPECT_EQ(20 - 2 * cx, r.right);
+    }
+    {
+        Canvas canvas(20, 20, kPaper);
+        RECT r = {0, 0, 20, 20};
+        EXPECT_TRUE(SkinDrawFrameControl(canvas.dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED));
+        EXPECT_EQ(Hex(m->btnHighlight), Hex(canvas.Pixel(19, 10))) << "sunken: light outer right";
+        EXPECT_EQ(Hex(m->btnShadow), Hex(canvas.Pixel(0, 10)));
+        EXPECT_EQ(0, r.left) << "no DFCS_ADJUSTRECT, no change";
+    }
+}
+
+TEST_F(FrameControlTest, OtherKindsAreLeftToTheSystem) {
+    const struct {
+        UINT type, state;
+    } declined[] = {
+        {DFC_BUTTON, DFCS_BUTTONCHECK},
+        {DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_CHECKED},
+        {DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_INACTIVE},
+        {DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_FLAT},
+        {DFC_SCROLL, DFCS_SCROLLCOMBOBOX},
+        {DFC_SCROLL, DFCS_SCROLLSIZEGRIPRIGHT},
+        {DFC_SCROLL, DFCS_SCROLLSIZEGRIP | DFCS_PUSHED},
+        {DFC_CAPTION, DFCS_CAPTIONCLOSE},
+        {DFC_MENU, DFCS_MENUCHECK},
+    };
+    for (const auto& c : declined) {
+        Canvas canvas(20, 20, kPaper);
+        RECT r = {0, 0, 20, 20};
+        EXPECT_FALSE(SkinDrawFrameControl(canvas.dc, &r, c.type, c.state)) << c.type << " " << Hex(c.state);
+        EXPECT_EQ("paper", Name(canvas.Pixel(10, 10)));
+        // The patched import hands it on: the system's own answer.
+        using Fn = BOOL(WINAPI*)(HDC, LPRECT, UINT, UINT);
+        Fn real = FromFarProc<Fn>(GetOriginalFunction(HookDrawFrameControl));
+        ASSERT_NE(nullptr, real);
+        RECT r2 = r;
+        EXPECT_EQ(real(canvas.dc, &r2, c.type, c.state), DrawFrameControl(canvas.dc, &r, c.type, c.state));
+    }
+}
+
+TEST_F(FrameControlTest, DrawEdgeOfAnyModuleUsesTheThemesColours) {
+    SkinMetrics* m = SkinManager::Current()->GetMetrics();
+    Canvas canvas(10, 10, kPaper);
+    RECT r = {0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(canvas.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(Hex(m->btnShadow), Hex(canvas.Pixel(0, 5)));
+    EXPECT_EQ(Hex(m->btnHighlight), Hex(canvas.Pixel(9, 5)));
+    EXPECT_EQ(2 * m->cxBorder, r.left);
 }
 
 }  // namespace

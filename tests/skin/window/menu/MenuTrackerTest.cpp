@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "skin/window/InputDriver.h"
+#include "skin/window/SkinFixtureTheme.h"
+#include "skin/window/WindowCapture.h"
+#include "support/TestSupport.h"
 #include "skin/window/SkinTestSupport.h"
+#include "skin/theme/SkinMetrics.h"
 #include "skin/window/MultiMonitorApi.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/menu/MenuTracker.h"
@@ -18,6 +22,8 @@
 
 using skintest::Centre;
 using skintest::Steps;
+using skintest::ItemPoint;
+using skintest::OpenPopup;
 
 namespace {
 
@@ -61,29 +67,6 @@ const char* MessageName(UINT message) {
     }
 }
 
-BOOL CALLBACK CollectPopup(HWND window, LPARAM list) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (IsWindowVisible(window) && lstrcmpW(name, kSkinPopupMenuClass) == 0)
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-// The popup at a level of the open chain (0 the first popup), or null.
-SkinMenu* OpenPopup(int level = 0) {
-    std::vector<HWND> windows;
-    EnumThreadWindows(GetCurrentThreadId(), &CollectPopup, reinterpret_cast<LPARAM>(&windows));
-    for (HWND window : windows) {
-        SkinMenu* menu = SkinMenu::FromWindow(window);
-        if (!menu) continue;
-        while (menu->parent && !menu->parent->bar) menu = menu->parent;
-        for (int i = 0; i < level && menu; ++i) menu = menu->openChild;
-        return menu;
-    }
-    return nullptr;
-}
-
-POINT ItemPoint(SkinMenu* menu, int index) { return Centre(menu->items[index]->GetRect()); }
 
 const UINT kAlpha = 101, kBravo = 102, kCharlie = 103, kInner = 201, kInner2 = 202, kDelta = 104;
 
@@ -448,10 +431,42 @@ TEST_F(PopupMenuTest, RightPressesChooseAtOnceButNeverSeparatorsOrEmptySpace) {
             skintest::Click(POINT{border.left, border.top}, true);   // empty popup space
             skintest::Click(ItemPoint(popup, 2), true);               // the separator
             skintest::Click(ItemPoint(popup, 3), true);               // a disabled item
+            skintest::Click(ItemPoint(popup, 4), true);               // a submenu without default
         })
         .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
               [] { skintest::Click(ItemPoint(OpenPopup(), 1), true); });
     EXPECT_EQ(kBravo, Track(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, steps));
+    DestroyMenu(menu);
+}
+
+// A double click chooses what a click would, or a submenu's default item;
+// on a separator or a submenu without default it chooses nothing. The menu
+// holds the capture on its owner, so double clicks come as the owner's class
+// allows them (a dialog's does).
+TEST_F(PopupMenuTest, ADoubleClickNeverChoosesASeparatorButASubmenusDefault) {
+    const ULONG_PTR classStyle = GetClassLongPtrW(host, GCL_STYLE);
+    SetClassLongPtrW(host, GCL_STYLE, classStyle | CS_DBLCLKS);
+    HMENU inner = nullptr;
+    HMENU menu = MakeMenu(&inner);
+    bool openAfterSeparator = false, openAfterBareSubmenu = false;
+    Steps steps;
+    steps.WaitFor([] { return OpenPopup() != nullptr; })
+        .Do([] { skintest::DoubleClick(ItemPoint(OpenPopup(), 2)); })
+        .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
+              [&] {
+                  openAfterSeparator = OpenPopup() != nullptr;
+                  skintest::DoubleClick(ItemPoint(OpenPopup(), 4));
+              })
+        .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
+              [&] {
+                  openAfterBareSubmenu = OpenPopup() != nullptr;
+                  SetMenuDefaultItem(inner, kInner2, FALSE);
+                  skintest::DoubleClick(ItemPoint(OpenPopup(), 4));
+              });
+    EXPECT_EQ(kInner2, Track(menu, TPM_RETURNCMD, steps));
+    EXPECT_TRUE(openAfterSeparator);
+    EXPECT_TRUE(openAfterBareSubmenu);
+    SetClassLongPtrW(host, GCL_STYLE, classStyle);
     DestroyMenu(menu);
 }
 
@@ -609,6 +624,167 @@ TEST_F(PlacementTest, SubmenusOpenBesideTheirItemAndKeepGoingLeft) {
     item = RECT{100, mon.bottom - 30, 250, mon.bottom - 10};
     p = MenuTracker::PlaceSubmenu(&low, &parent, item, size);
     EXPECT_EQ(item.bottom - size.cy, p.y);
+}
+
+
+// ---------------------------------------------------------------- the look
+
+namespace fx = skintest::fixture;
+using skintest::Hex;
+
+// Alpha (checked), Bravo, separator, More ▸, read back while Bravo is hot.
+struct Looked {
+    skintest::Capture popup;
+    std::vector<RECT> items;
+};
+
+// The popup in the fixture theme, themed and classic, read back pixel by
+// pixel while it is open.
+class PopupLookTest : public PopupMenuTest {
+protected:
+    void SetUp() override {
+        PopupMenuTest::SetUp();
+        ASSERT_TRUE(skintest::LoadFixtureTheme(classic()));
+    }
+    virtual bool classic() const { return false; }
+
+    Looked Look(HMENU menu) {
+        Looked looked;
+        Steps steps;
+        steps.WaitFor([] { return OpenPopup() != nullptr; })
+            .Do([] { skintest::MouseMove(ItemPoint(OpenPopup(), 1)); })
+            .Then([] { return OpenPopup()->selected == 1; },
+                  [&] {
+                      SkinMenu* popup = OpenPopup();
+                      UpdateWindow(popup->window);
+                      looked.popup = skintest::CaptureWindow(popup->window);
+                      for (auto& item : popup->items) looked.items.push_back(item->rect);
+                      skintest::PressKey(VK_ESCAPE);
+                  });
+        Track(menu, TPM_RETURNCMD, steps);
+        return looked;
+    }
+};
+class ClassicPopupLookTest : public PopupLookTest {
+protected:
+    bool classic() const override { return true; }
+};
+
+HMENU LookMenu() {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 9, L"x");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | MF_CHECKED, kAlpha, L"Alpha");
+    AppendMenuW(menu, MF_STRING, kBravo, L"Bravo");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More");
+    return menu;
+}
+
+TEST_F(PopupLookTest, ThemedPopupsArePaintedFromTheMenuClass) {
+    HMENU menu = LookMenu();
+    const Looked l = Look(menu);
+    ASSERT_EQ(4u, l.items.size());
+    const skintest::Capture& c = l.popup;
+    auto middle = [&](int i) { return (l.items[i].top + l.items[i].bottom) / 2; };
+    EXPECT_EQ(Hex(fx::kPopupBorders), Hex(c.At(1, 1)));
+    EXPECT_EQ(Hex(fx::kPopupBackground), Hex(c.At(l.items[0].right - 4, middle(0))));
+    EXPECT_EQ(Hex(fx::kPopupGutter), Hex(c.At(l.items[3].left + 10, middle(3))));
+    EXPECT_EQ(Hex(fx::kPopupCheck), Hex(c.At(l.items[0].left + 11, middle(0))));
+    EXPECT_EQ(Hex(fx::kPopupItemHot), Hex(c.At(l.items[1].right - 4, middle(1))));
+    EXPECT_EQ(Hex(fx::kPopupSeparator), Hex(c.At(l.items[2].left + 40, middle(2))));
+    EXPECT_EQ(Hex(fx::kPopupSubmenu), Hex(c.At(l.items[3].right - 12, middle(3))));
+    // Themed sizes: a separator 6 high, a text item at least 22.
+    EXPECT_EQ(6, l.items[2].bottom - l.items[2].top);
+    EXPECT_GE(l.items[1].bottom - l.items[1].top, 22);
+    DestroyMenu(menu);
+}
+
+TEST_F(ClassicPopupLookTest, ClassicPopupsAreFlatInTheSystemColours) {
+    HMENU menu = LookMenu();
+    const Looked l = Look(menu);
+    ASSERT_EQ(4u, l.items.size());
+    const skintest::Capture& c = l.popup;
+    auto middle = [&](int i) { return (l.items[i].top + l.items[i].bottom) / 2; };
+    EXPECT_EQ(Hex(fx::kBtnShadow), Hex(c.At(0, 0))) << "the frame";
+    EXPECT_EQ(Hex(fx::kMenu), Hex(c.At(l.items[0].right - 2, middle(0))));
+    EXPECT_EQ(Hex(fx::kHighlight), Hex(c.At(l.items[1].right - 2, middle(1))));
+    EXPECT_EQ(Hex(fx::kBtnShadow), Hex(c.At(l.items[2].left + 20, middle(2))));
+    EXPECT_EQ(Hex(fx::kBtnHighlight), Hex(c.At(l.items[2].left + 20, middle(2) + 1)));
+    EXPECT_EQ(Hex(RGB(0, 0, 0)), Hex(c.At(l.items[3].right - 6, middle(3)))) << "the arrow in the text colour";
+    EXPECT_EQ(Hex(RGB(0, 0, 0)), Hex(c.At(l.items[0].left + 7, middle(0) + 3))) << "the check mark";
+    EXPECT_EQ(9, l.items[2].bottom - l.items[2].top);
+    EXPECT_GE(l.items[1].bottom - l.items[1].top, 17);
+    DestroyMenu(menu);
+}
+
+TEST_F(PopupLookTest, ColumnsAndAcceleratorsAreMeasured) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, L"Open\tCtrl+O");
+    AppendMenuW(menu, MF_STRING, 2, L"A much longer item");
+    AppendMenuW(menu, MF_STRING | MF_MENUBREAK, 3, L"Next column");
+    AppendMenuW(menu, MF_STRING, 4, L"x");
+    SkinMenu model;
+    model.menu = menu;
+    model.owner = host;
+    ASSERT_TRUE(model.CreatePopupWindow(host));
+    const SIZE size = model.MeasurePopup();
+    ASSERT_EQ(4u, model.items.size());
+    const RECT* r[4];
+    for (int i = 0; i < 4; ++i) r[i] = &model.items[i]->rect;
+    // A column is as wide as its widest item; the next starts 4 pixels on.
+    EXPECT_EQ(r[0]->right - r[0]->left, r[1]->right - r[1]->left);
+    EXPECT_EQ(r[2]->right - r[2]->left, r[3]->right - r[3]->left);
+    EXPECT_EQ(r[1]->right + 4, r[2]->left);
+    EXPECT_EQ(3, r[2]->top);
+    EXPECT_EQ(r[3]->right + 3, size.cx);
+    EXPECT_EQ(r[1]->bottom + 3, size.cy);
+    // Name and accelerator are measured apart; the item is 88 wider (themed).
+    HDC dc = GetWindowDC(model.window);
+    HGDIOBJ old = SelectObject(dc, model.GetMetrics()->menuFont);
+    SIZE name, accelerator, longer;
+    GetTextExtentPoint32W(dc, L"Open", 4, &name);
+    GetTextExtentPoint32W(dc, L"\tCtrl+O", 7, &accelerator);
+    GetTextExtentPoint32W(dc, L"A much longer item", 18, &longer);
+    SelectObject(dc, old);
+    ReleaseDC(model.window, dc);
+    EXPECT_EQ(std::max(name.cx + accelerator.cx, longer.cx) + 88, r[0]->right - r[0]->left);
+    model.DestroyPopupWindow();
+    DestroyMenu(menu);
+}
+
+// Fonts, the Marlett glyphs and the memory DCs of one paint are made once and
+// deleted with it.
+TEST_F(ClassicPopupLookTest, PaintingLeavesNoGdiObjectsBehind) {
+    if (testsupport::LiveGdiObjects() < 0) GTEST_SKIP() << "no GDI object count on this system";
+    HBITMAP mark = CreateBitmap(8, 8, 1, 1, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, kAlpha, L"&Alpha");
+    SetMenuDefaultItem(menu, kAlpha, FALSE);
+    AppendMenuW(menu, MF_STRING | MF_CHECKED, kBravo, L"Bravo");
+    SetMenuItemBitmaps(menu, kBravo, MF_BYCOMMAND, nullptr, mark);
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_STRING | MIIM_BITMAP;
+    info.wID = kDelta;
+    info.dwTypeData = const_cast<wchar_t*>(L"Close");
+    info.hbmpItem = HBMMENU_POPUP_CLOSE;
+    InsertMenuItemW(menu, 2, TRUE, &info);
+    int first = -1, last = -1;
+    Steps steps;
+    steps.WaitFor([] { return OpenPopup() != nullptr; })
+        .Do([&] {
+            HWND popup = OpenPopup()->window;
+            RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            first = testsupport::LiveGdiObjects();
+            for (int i = 0; i < 20; ++i) RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            last = testsupport::LiveGdiObjects();
+            skintest::PressKey(VK_ESCAPE);
+        });
+    Track(menu, TPM_RETURNCMD, steps);
+    EXPECT_EQ(first, last);
+    DestroyMenu(menu);
+    DeleteObject(mark);
 }
 
 }  // namespace

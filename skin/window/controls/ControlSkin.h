@@ -1,0 +1,52 @@
+#pragma once
+// What the control skins share: the client rectangle of a window that may be
+// gone, the request for WM_MOUSELEAVE behind every hot state, and the
+// common-controls records the skins fill for the system.
+
+#include <windows.h>
+
+class String;
+
+// The client rectangle, empty once the window no longer exists.
+RECT SkinClientRect(HWND window);
+
+// Repaints the window without erasing: every skin paints its whole client
+// area itself.
+inline void InvalidateNoErase(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+// Asks for one WM_MOUSELEAVE. The record's size is that of this build's
+// TRACKMOUSEEVENT: a 32-bit size is refused on x64, no leave message ever
+// comes and a hot state would stay lit.
+BOOL RequestMouseLeave(HWND window);
+
+// True when the point (client coordinates) lies in the client rectangle.
+bool PointInClient(HWND window, int x, int y);
+
+// The keyboard-cue bits (UISF_HIDEFOCUS, UISF_HIDEACCEL) the window reports.
+LRESULT QueryUiState(HWND window);
+
+// The text a control keeps without passing through its window procedure
+// twice: WM_GETTEXT sized by WM_GETTEXTLENGTH.
+void GetControlText(HWND window, String& text);
+
+// The size of one space in the DC's font (height used for line metrics).
+SIZE SpaceExtent(HDC dc);
+
+class SkinMetrics;
+class SkinThemeData;
+
+// A part of the theme; a missing theme class draws nothing, as a part the
+// theme does not define.
+void DrawThemePart(SkinThemeData* theme, HDC dc, int part, int state, const RECT& rect);
+// Theme text of the part; without theme data the text is drawn plainly in the
+// DC's colours.
+void DrawThemePartText(SkinThemeData* theme, HDC dc, int part, int state, const String& text, UINT format,
+                       const RECT& rect);
+
+// The themed border and edge sizes, the system's without metrics.
+struct EdgeSizes {
+    int cxBorder, cyBorder, cxEdge, cyEdge;
+};
+EdgeSizes GetEdgeSizes(const SkinMetrics* metrics);
+// The themed brush of a system colour, the system's without metrics.
+HBRUSH ThemedBrush(const SkinMetrics* metrics, int index);
