@@ -127,6 +127,20 @@ protected:
         ASSERT_EQ(5, Add(L"李始祖", -1, rootGeneration, lineage));
     }
 
+    // 德G 1 ── 成Z 2; 孤儿 3 of a parent that is not in the volume; 无父 4 of
+    // a parent stored as 4294967295; 简录 5 as the simple-entry dialog stores
+    // it, with neither a parent nor a generation.
+    void AddRecordsThatDoNotFit() {
+        ASSERT_EQ(1, Add(L"德G", -1, 1));
+        ASSERT_EQ(2, Add(L"成Z", 1, 2));
+        ASSERT_EQ(3, Add(L"孤儿", 99, 4));
+        const std::wstring lineage = std::to_wstring(bookId_);
+        ASSERT_TRUE(appfixture::Exec(
+            path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系,父辈,世数) VALUES('无父，某子'," + lineage + L",4294967295,2)"));
+        ASSERT_TRUE(
+            appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
+    }
+
     std::vector<Record> Records() const { return appfixture::Records(path_, kVolume); }
 
     // Runs the dialog on the data file with the driver on a second thread;
@@ -234,15 +248,7 @@ TEST_F(TreeDialogTest, LoadsTheVolumeAsATreeAndSelectsTheNewestRecord) {
 }
 
 TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
-    ASSERT_EQ(1, Add(L"德G", -1, 1));
-    ASSERT_EQ(2, Add(L"成Z", 1, 2));
-    // A parent that is not in the volume, and one stored as 4294967295.
-    ASSERT_EQ(3, Add(L"孤儿", 99, 4));
-    const std::wstring lineage = std::to_wstring(bookId_);
-    ASSERT_TRUE(appfixture::Exec(
-        path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系,父辈,世数) VALUES('无父，某子'," + lineage + L",4294967295,2)"));
-    // The simple-entry dialog stores neither a parent nor a generation.
-    ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
+    ASSERT_NO_FATAL_FAILURE(AddRecordsThatDoNotFit());
     std::vector<std::wstring> outline;
     std::wstring links;
     Run([&](HWND dialog, DWORD) {
@@ -733,14 +739,8 @@ TEST_F(TreeDialogTest, SavedMovesRenumberTheVolumeAndLoadBack) {
 }
 
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
-    ASSERT_EQ(1, Add(L"德G", -1, 1));
-    ASSERT_EQ(2, Add(L"成Z", 1, 2));
-    ASSERT_EQ(3, Add(L"孤儿", 99, 4));
-    // Shown at the top level like a founder, it keeps its ID when saved.
-    const std::wstring lineage = std::to_wstring(bookId_);
-    ASSERT_TRUE(appfixture::Exec(
-        path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系,父辈,世数) VALUES('无父，某子'," + lineage + L",4294967295,2)"));
-    ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(PUWEN,卷系) VALUES('简录，某子'," + lineage + L")"));
+    // 无父 shows at the top level like a founder and keeps its ID when saved.
+    ASSERT_NO_FATAL_FAILURE(AddRecordsThatDoNotFit());
     std::vector<std::wstring> saved;
     Run([&](HWND window, DWORD self) {
         Select(window, L"简录");
