@@ -383,11 +383,12 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
 
     HWND tree = tree_.GetHwnd();
     ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    // The bar moves by hundredths of the volume: every step repaints it at
-    // once, and a step per record took longer than the whole tree.
+    // The bar moves by twentieths of the volume: every step repaints it at
+    // once (about 2 ms under Wine), a step per record took longer than the
+    // whole tree, and a hundred steps still a fifth of a large one.
     int done = 0;
     int shown = 0;
-    const int stride = count / 100 > 1 ? count / 100 : 1;
+    const int stride = count / 20 > 1 ? count / 20 : 1;
     auto put = [&](Shape& shape, HTREEITEM insertAfter) {
         TreeNodeData* data = shape.data;
         const String label =
