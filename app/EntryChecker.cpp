@@ -80,7 +80,7 @@ bool EntryChecker::Copy::StartsWith(const String& prefix) const {
 // ---- The check
 
 EntryChecker::EntryChecker(int textLength)
-    : looks_(static_cast<size_t>(textLength), kPlain), finished_(false), tailPending_(false) {}
+    : looks_(static_cast<size_t>(textLength), kPlain), finished_(false), tailPending_(false), searchLength_(0) {}
 
 void EntryChecker::Mark(int start, int end, Look look) {
     if (start < 0) start = 0;
@@ -180,31 +180,38 @@ void EntryChecker::CheckHead(int predecessorMode) {
 }
 
 void EntryChecker::CheckNameKeywords() {
+    // The copy is read from the front; `base` is where its unread rest
+    // begins, so that one finder keeps its searches over the whole of it. A
+    // keyword at base is never escaped: base is the copy's front, or the
+    // start of an unescaped keyword.
+    NameKeywordFinder finder(copy_.text);
+    const int length = copy_.Length();
+    int base = 0;
     for (;;) {
         int row = -1;
         unsigned code = 0;
         int keywordEnd = 0;
-        const int keyword = EntryParser::FindNameKeyword(copy_.text, row, code, 0, keywordEnd);
-        if (keyword != 0 || code == NameKeywordBoundary) {
+        const int keyword = finder.Find(base, row, code, keywordEnd);
+        if (keyword != base || code == NameKeywordBoundary) {
             tailPending_ = true;
-            return;
+            break;
         }
         int nextRow = -1;
         unsigned nextCode = 0;
         int nextEnd = 0;
-        const int next = EntryParser::FindNameKeyword(copy_.text, nextRow, nextCode, keywordEnd, nextEnd);
+        const int next = finder.Find(keywordEnd, nextRow, nextCode, nextEnd);
         int valueStart = keywordEnd;
-        int valueEnd = copy_.Length();
+        int valueEnd = length;
         if (next == keywordEnd) {
             // The value itself begins like a keyword (字行之): it runs on to
             // the keyword after that one.
             int laterRow = -1;
             unsigned laterCode = 0;
             int laterEnd = 0;
-            const int later = EntryParser::FindNameKeyword(copy_.text, laterRow, laterCode, next + 1, laterEnd);
+            const int later = finder.Find(next + 1, laterRow, laterCode, laterEnd);
             if (later >= 0 && laterCode == NameKeywordBoundary) {
                 tailPending_ = true;
-                return;
+                break;
             }
             valueStart = next;
             if (later >= 0) valueEnd = later;
@@ -220,12 +227,13 @@ void EntryChecker::CheckNameKeywords() {
             finished_ = true;
             return;
         }
-        copy_.DropFront(valueEnd);
-        if (copy_.text.IsEmpty()) {
+        base = valueEnd;
+        if (base >= length) {
             finished_ = true;
             return;
         }
     }
+    copy_.DropFront(base);
 }
 
 void EntryChecker::MarkKeywordValue(int keywordStart, int valueEnd, const String& value, unsigned code,
@@ -260,6 +268,9 @@ void EntryChecker::CheckTail() {
     if (copy_.text.IsEmpty()) return;
     copy_.RemoveAll(L'|');
     CheckHeirClauses();
+    // The copy does not change any more; every child list searches it for
+    // the keyword that ends the list, up to its first NUL.
+    searchLength_ = static_cast<int>(wcslen(copy_.text));
     CheckGroups(L"生子", false, scratch_.sonGroups);
     for (const ChildListKeyword& row : SonListKeywords)
         MarkChildLists(row.keyword, static_cast<int>(wcslen(row.keyword)));
@@ -310,7 +321,7 @@ void EntryChecker::CheckGroups(const wchar_t* keyword, bool daughters, String* g
         String beyondSix;
         String& list = count < 6 ? groups[count] : beyondSix;
         int error = 0;
-        const int used = EntryParser::ParseChildList(copy_.text, at + 2, daughters, list, error);
+        const int used = EntryParser::ParseChildList(copy_.text, at + 2, daughters, list, error, searchLength_);
         const int end = used < 0 ? at + 2 : at + 2 + used;
         if (count >= 6)
             MarkCopy(at, end, kRepeated);
@@ -325,7 +336,8 @@ void EntryChecker::MarkChildLists(const wchar_t* keyword, int keywordLength) {
     for (int from = 0, at; (at = copy_.text.Find(keyword, from)) >= 0; first = false) {
         String list;
         int error = 0;
-        const int used = EntryParser::ParseChildList(copy_.text, at + keywordLength, false, list, error);
+        const int used =
+            EntryParser::ParseChildList(copy_.text, at + keywordLength, false, list, error, searchLength_);
         const int end = used < 0 ? at + keywordLength : at + keywordLength + used;
         if (!first)
             MarkCopy(at, end, kRepeated);

@@ -90,4 +90,5 @@ private:
     bool finished_;       // a step found the end of what can be checked
     bool tailPending_;    // the head left the copy for the tail checks
     ParsedEntry scratch_; // remembered keyword values and the child groups
+    int searchLength_;    // the copy's units up to its first NUL, for the child lists
 };

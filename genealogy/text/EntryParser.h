@@ -14,6 +14,7 @@
 
 #include "foundation/String.h"
 #include "genealogy/text/ParsedEntry.h"
+#include "genealogy/text/ParseTables.h"
 
 class RegExp;
 class StringList;
@@ -69,9 +70,12 @@ public:
                                   const wchar_t* token);
     // Reads the child list at start (二/甲/乙/) into list. Returns the units it
     // spans, or with error set: -1 no count, -2 bad slashes or count, -3 an
-    // empty name, -4 a name too long.
+    // empty name, -4 a name too long. The search for the next child keyword,
+    // which ends the list, stops at the first NUL of the text; a caller that
+    // reads many lists of one text gives its position (searchLength), which
+    // is otherwise measured on every call.
     static int ParseChildList(const String& text, int start, bool daughters, String& list,
-                              int& error);
+                              int& error, int searchLength = -1);
     bool TakeChildList(String& text, const wchar_t* keyword, int keywordLength, String& field,
                        const wchar_t* token, int tokenLength, int secondListCode);
     // True when no two children (sons, heirs and daughters) share a name.
@@ -86,4 +90,27 @@ private:
         code = error;
         return false;
     }
+};
+
+// EntryParser::FindNameKeyword over one text that does not change, asked
+// again and again from positions that mostly move forward, as a reading from
+// left to right does: each row's last search is kept until the reading has
+// passed its match.
+class NameKeywordFinder {
+public:
+    explicit NameKeywordFinder(const String& text);
+
+    // As EntryParser::FindNameKeyword (text, row, code, start, end).
+    int Find(int start, int& row, unsigned& code, int& end);
+
+private:
+    // A row's first unescaped match at or after `from`, start -1 for none.
+    struct Found {
+        int from = -1;
+        int start = -1;
+        int end = -1;
+    };
+
+    String text_;
+    Found found_[NameKeywordCount];
 };
