@@ -2,6 +2,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "genealogy/text/EntryParser.h"
@@ -63,14 +64,6 @@ void EntryChecker::Copy::RemoveAll(wchar_t unit) {
     keptAt.push_back(at.back());
     text = kept;
     at.swap(keptAt);
-}
-
-void EntryChecker::Copy::Replace(int start, int end, const wchar_t* token) {
-    const int tokenLength = static_cast<int>(wcslen(token));
-    const int first = at[start];
-    text.ReplaceRange(start, end, token);
-    at.erase(at.begin() + start, at.begin() + end);
-    at.insert(at.begin() + start, static_cast<size_t>(tokenLength), first);
 }
 
 bool EntryChecker::Copy::StartsWith(const String& prefix) const {
@@ -280,16 +273,18 @@ void EntryChecker::CheckTail() {
 }
 
 void EntryChecker::CheckHeirClauses() {
+    HeirClauseReader clauses(copy_.text, copy_.at);
     int from = 0;
     int start = 0, end = 0, spanEnd = 0;
-    while (from < copy_.Length() && EntryParser::FindHeirClause(copy_.text, from, start, end, spanEnd)) {
+    while (from < clauses.Length() && clauses.Find(from, start, end, spanEnd)) {
         if (spanEnd <= start) spanEnd = end;
-        if (start >= 1 && copy_.text[start - 1] == L'\\') {
+        if (start >= 1 && clauses.At(start - 1) == L'\\') {
             from = start + 1;
             continue;
         }
-        const int stop = copy_.text.FindOneOf(kClauseStops, start + 1);
-        if (stop >= 0 && stop < spanEnd) {
+        int stop = start + 1;
+        while (stop < spanEnd && !(clauses.At(stop) && wcschr(kClauseStops, clauses.At(stop)))) ++stop;
+        if (stop < spanEnd) {
             from = stop + 1;
             continue;
         }
@@ -297,22 +292,14 @@ void EntryChecker::CheckHeirClauses() {
         // keeps its units where the text has them, so it only gets what the
         // parser does to the words of the clause: they are hidden, and not
         // read as child lists.
-        String clauseText = copy_.text;
         int error = 0;
-        const int resumed = EntryParser::ParseHeirLists(clauseText, start, spanEnd, scratch_, error);
         int limit = spanEnd;
-        for (const HiddenWord& hidden : HiddenWords) {
-            const int wordLength = static_cast<int>(wcslen(hidden.word));
-            const int tokenLength = static_cast<int>(wcslen(hidden.token));
-            for (int at = start + 1; (at = copy_.text.Find(hidden.word, at)) >= 0 && at < limit;) {
-                copy_.Replace(at, at + wordLength, hidden.token);
-                limit += tokenLength - wordLength;
-                at += tokenLength;
-            }
-        }
-        if (resumed < 0) MarkCopy(start, limit, kError);
+        const int resumed = clauses.Read(start, spanEnd, scratch_, error, limit);
+        if (resumed < 0) Mark(clauses.Position(start), clauses.Position(std::min(limit, clauses.Length())), kError);
         from = limit > start ? limit : start + 1;
     }
+    copy_.text = clauses.Text();
+    copy_.at = clauses.Positions();
 }
 
 void EntryChecker::CheckGroups(const wchar_t* keyword, bool daughters, String* groups) {

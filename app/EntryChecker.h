@@ -63,8 +63,6 @@ private:
         void StripLeadingPunctuation();
         void StripTrailingPunctuation();
         void RemoveAll(wchar_t unit);
-        // Replaces [start, end) by token; the token stands for the whole range.
-        void Replace(int start, int end, const wchar_t* token);
         bool StartsWith(const String& prefix) const;
     };
 

@@ -12,6 +12,9 @@
 // Compiled patterns are kept per thread, so a parse compiles nothing after
 // the first one on its thread.
 
+#include <memory>
+#include <vector>
+
 #include "foundation/String.h"
 #include "genealogy/text/ParsedEntry.h"
 #include "genealogy/text/ParseTables.h"
@@ -60,9 +63,6 @@ public:
     // Returns where the search for the next clause resumes (the clause end
     // after the text changed), or -1 with error set.
     static int ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error);
-    // The first match of HeirClausePattern at or after from: [start, end) and
-    // the end of the part that the pattern's "." covered (end when none did).
-    static bool FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd);
     static void StripRelativeWords(String& text);
     // Replaces each word that begins in [from, limit) by token; limit follows
     // the text as it changes.
@@ -113,4 +113,42 @@ private:
 
     String text_;
     Found found_[NameKeywordCount];
+};
+
+// The heir clauses of a text as the live checker reads them, one after the
+// other from the front. The checker does not take a clause's heirs out of the
+// text as the parser does; it asks whether the parser could read them, so
+// each clause is read as on a copy of the text as it stands. Only the words
+// that a clause hides stay hidden, as in the parser, so that they are not
+// read as child lists afterwards. Each unit keeps the editor position it
+// came from (a word's token that of the word's first unit), and the text's
+// end keeps its own.
+class HeirClauseReader {
+public:
+    // positions: one per unit of text, then one for its end.
+    HeirClauseReader(const String& text, const std::vector<int>& positions);
+    ~HeirClauseReader();
+    HeirClauseReader(const HeirClauseReader&) = delete;
+    HeirClauseReader& operator=(const HeirClauseReader&) = delete;
+
+    int Length() const;
+    wchar_t At(int index) const;
+    // The editor position of the unit at index, or of the end at Length().
+    int Position(int index) const;
+    // The first match of HeirClausePattern at or after from in the text as
+    // it stands: [start, end) and the end of the part that the pattern's "."
+    // covered (end when none did).
+    bool Find(int from, int& start, int& end, int& wildcardEnd);
+    // EntryParser::ParseHeirLists (text, start, end, record, error) on a copy
+    // of the text: its result, its error and what it adds to the record's heir
+    // lists. The text itself only gets the clause's words hidden; hiddenEnd
+    // is end moved by them, as the parse moves it before it reads the heirs.
+    int Read(int start, int end, ParsedEntry& record, int& error, int& hiddenEnd);
+    // The text as it stands, and its positions.
+    String Text() const;
+    std::vector<int> Positions() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
