@@ -6,10 +6,18 @@
 #include "skin/window/controls/SkinButton.h"
 #include "skin/window/controls/SkinComboBox.h"
 #include "skin/window/controls/SkinDateTime.h"
+#include "skin/window/controls/SkinEdit.h"
 #include "skin/window/controls/SkinHeader.h"
+#include "skin/window/controls/SkinListView.h"
+#include "skin/window/controls/SkinMDIClient.h"
+#include "skin/window/controls/SkinProgress.h"
 #include "skin/window/controls/SkinScrollBar.h"
+#include "skin/window/controls/SkinScrollable.h"
+#include "skin/window/controls/SkinSpin.h"
 #include "skin/window/controls/SkinTab.h"
 #include "skin/window/controls/SkinToolBar.h"
+#include "skin/window/controls/SkinTrackBar.h"
+#include "skin/window/controls/SkinTreeView.h"
 #include "skin/window/frame/SkinFrame.h"
 
 namespace {
@@ -20,30 +28,25 @@ String UpperName(const wchar_t* name) {
     return key;
 }
 
-// The skins of the frames and controls are not part of the engine yet: their
-// windows get the root object, which passes every message on unchanged. Each
-// skin replaces its creator in the table below when it is built.
-SkinObject* NewPlainSkin() { return new (std::nothrow) SkinObject; }
-
 const struct {
     const wchar_t* name;
     SkinClassFactory::Creator creator;   // the skin class that takes the name
 } kSkinClasses[] = {
     {L"ComboBox", &SkinComboBox::CreateInstance},
-    {L"Edit", &NewPlainSkin},                 // SkinEdit
+    {L"Edit", &SkinEdit::CreateInstance},
     {L"SysDateTimePick32", &SkinDateTime::CreateInstance},
     {L"SysMonthCal32", &SkinMonthCal::CreateInstance},
-    {L"ListBox", &NewPlainSkin},              // SkinListBox
+    {L"ListBox", &SkinListBox::CreateInstance},
     {L"ScrollBar", &SkinScrollBar::CreateInstance},
-    {L"SysListView32", &NewPlainSkin},        // SkinListView
+    {L"SysListView32", &SkinListView::CreateInstance},
     {L"SysHeader32", &SkinHeader::CreateInstance},
     {L"msctls_statusbar32", &SkinStatusBar::CreateInstance},
-    {L"SysTreeView32", &NewPlainSkin},        // SkinTreeView
-    {L"msctls_progress32", &NewPlainSkin},    // SkinProgress
-    {L"msctls_trackbar32", &NewPlainSkin},    // SkinTrackBar
+    {L"SysTreeView32", &SkinTreeView::CreateInstance},
+    {L"msctls_progress32", &SkinProgress::CreateInstance},
+    {L"msctls_trackbar32", &SkinTrackBar::CreateInstance},
     {L"SysTabControl32", &SkinTab::CreateInstance},
-    {L"MDIClient", &NewPlainSkin},            // SkinMDIClient
-    {L"msctls_updown32", &NewPlainSkin},      // SkinSpin
+    {L"MDIClient", &SkinMDIClient::CreateInstance},
+    {L"msctls_updown32", &SkinSpin::CreateInstance},
     {L"ToolbarWindow32", &SkinToolBar::CreateInstance},
     {L"Button", &SkinButton::CreateInstance},
 };

@@ -250,7 +250,7 @@ std::string Describe(const Control& c) {
 // The controls whose skins draw them by now: their frames and scroll bars
 // come from the theme. Every other control keeps the system's drawing in
 // the theme's colours.
-const std::set<std::wstring> kFramedControls = {L"RichEdit50W"};
+const std::set<std::wstring> kFramedControls = {L"RichEdit50W", L"Edit", L"ListBox", L"SysTreeView32"};
 
 // The outer ring of a control's window: the pixels the frame skin draws
 // first, from the theme, where the system would draw its edge.
@@ -300,7 +300,9 @@ void ExpectThemedFrame(ThemeView& theme, const Scene& scene, const Control& c) {
 }
 
 // The first arrow of a control's vertical scroll bar, drawn by the skin from
-// the theme's "SCROLLBAR" arrow button, enabled or disabled.
+// the theme's "SCROLLBAR" arrow button, enabled or disabled. The arrow is
+// drawn here over black and over white: where the two agree the image covers
+// the bar's background, and there the screen must show the same pixel.
 void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& c) {
     if (!(c.style & WS_VSCROLL)) return;
     const RECT margins = theme.schema->CalcFrameMargins(c.style, c.exStyle);
@@ -316,17 +318,25 @@ void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& 
     bool matched = false;
     std::string mismatch;
     for (int state : {1, 4}) {
-        Drawing expected(r.right, r.bottom, theme.Color(COLOR_WINDOW));
-        data->DrawBackground(expected.dc, 1, state, &r);
-        int wrong = 0;
+        Drawing overBlack(r.right, r.bottom, RGB(0, 0, 0)), overWhite(r.right, r.bottom, RGB(255, 255, 255));
+        data->DrawBackground(overBlack.dc, 1, state, &r);
+        data->DrawBackground(overWhite.dc, 1, state, &r);
+        int wrong = 0, opaque = 0;
+        std::string first;
         for (int y = 0; y < r.bottom; ++y) {
             for (int x = 0; x < r.right; ++x) {
+                const COLORREF want = overBlack.At(x, y);
+                if (want != overWhite.At(x, y)) continue;
+                ++opaque;
                 const POINT at = scene.ControlPoint(c, left + x, margins.top + y);
-                if (scene.At(at.x, at.y) != expected.At(x, y)) ++wrong;
+                if (scene.At(at.x, at.y) != want && ++wrong == 1)
+                    first = " first (" + std::to_string(x) + "," + std::to_string(y) + ") " + Hex(scene.At(at.x, at.y)) +
+                            " for " + Hex(want);
             }
         }
-        if (wrong == 0) matched = true;
-        mismatch += " state " + std::to_string(state) + ": " + std::to_string(wrong) + " pixels";
+        if (wrong == 0 && opaque > 0) matched = true;
+        mismatch += " state " + std::to_string(state) + ": " + std::to_string(wrong) + " of " + std::to_string(opaque) +
+                    " pixels" + first;
     }
     EXPECT_TRUE(matched) << Describe(c) << ": the scroll bar's arrow is not the theme's;" << mismatch;
 }
@@ -537,6 +547,60 @@ TEST_P(SkinnedDialogs, MatchTheUnskinnedProgramAndShowTheTheme) {
         ASSERT_NE(plain.end(), other) << Utf8(name.c_str());
         ExpectSameLayout(scene, other->second);
     }
+}
+
+// The start dialog's system menu (Alt+Space) is the skin's popup, framed by
+// the theme's menu borders.
+TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
+    ThemeView theme;
+    ASSERT_NE(nullptr, theme.schema);
+    ProgramRun run(testsupport::ProgramFolder() + ZP_TEST_PROGRAM_DIR L"zupu.exe");
+    SetCursorPos(0, 0);
+    const DWORD pid = run.Start();
+    ASSERT_NE(0u, pid);
+    HWND start = WaitForDialog(pid, kAppName, IDC_DATA_FILE);
+    ASSERT_NE(nullptr, start);
+    PostMessageW(start, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<HWND> popups =
+            TopLevelWindows(pid, [](HWND w) { return ClassName(w) == L"KZSkinPopupMenu"; });
+        popup = popups.empty() ? nullptr : popups.front();
+        return popup != nullptr;
+    })) << "no skinned popup opened";
+    RECT r = {};
+    GetWindowRect(popup, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 20);
+    Pixels last;
+    WaitUntil([&] {
+        SendSettles(popup);
+        Pixels now = Screenshot(popup, ShotFolder() + L"Start-system-menu-skinned.bmp");
+        const bool same = !now.bgr.empty() && now.width == last.width && now.height == last.height && now.bgr == last.bgr;
+        last = std::move(now);
+        return same;
+    });
+    ASSERT_EQ(w, last.width);
+    Scene shown;
+    shown.pixels = std::move(last);
+    // The borders as the theme draws them at the popup's size.
+    SkinThemeData* menuTheme = theme.schema->OpenThemeData(String(L"MENU"));
+    ASSERT_NE(nullptr, menuTheme);
+    Drawing borders(w, h, RGB(1, 2, 3));
+    const RECT all = {0, 0, w, h};
+    menuTheme->DrawBackground(borders.dc, 10, 0, &all);
+    for (const POINT& p : std::vector<POINT>{{w / 2, 0}, {0, h / 2}, {w - 1, h / 2}, {w / 2, h - 1}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(Hex(borders.At(p.x, p.y)), Hex(shown.At(p.x, p.y)));
+    }
+    // Escape closes the menu, and the dialog goes on as before.
+    PostMessageW(start, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }));
+    Click(start, IDCANCEL);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(run.WaitForExit(pid, kTimeoutMs, &exitCode));
+    EXPECT_EQ(0u, exitCode);
 }
 
 const Build kBuilds[] = {

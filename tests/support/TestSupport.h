@@ -32,6 +32,21 @@ const size_t kProgramStackSize = 2 * 1024 * 1024;
 // could not be started.
 bool RunOnProgramStack(const std::function<void()>& work);
 
+// A small repeatable pseudo-random sequence for the robustness tests, the
+// same on every run and every machine, so that a failing case can be found again.
+class Random {
+public:
+    explicit Random(unsigned seed) : state_(seed * 2654435761u + 7) {}
+    // A number below n (0 when n is 0).
+    unsigned Next(unsigned n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return n ? (state_ >> 8) % n : 0;
+    }
+
+private:
+    unsigned state_;
+};
+
 // UTF-8 for messages of failed assertions.
 std::string Utf8(const wchar_t* text);
 

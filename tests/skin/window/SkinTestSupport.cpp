@@ -9,6 +9,8 @@
 #include "skin/window/ModuleEnumerator.h"
 #include "skin/window/SkinClassRegistry.h"
 #include "skin/window/SkinManager.h"
+#include "skin/window/InputDriver.h"
+#include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/WindowBase.h"
 
 namespace skintest {
@@ -163,5 +165,32 @@ std::vector<std::string> SlotsHoldingReplacements() {
     }
     return found;
 }
+
+namespace {
+
+BOOL CALLBACK CollectPopup(HWND window, LPARAM list) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (IsWindowVisible(window) && lstrcmpW(name, kSkinPopupMenuClass) == 0)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+SkinMenu* OpenPopup(int level) {
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), &CollectPopup, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+        SkinMenu* menu = SkinMenu::FromWindow(window);
+        if (!menu) continue;
+        while (menu->parent && !menu->parent->bar) menu = menu->parent;
+        for (int i = 0; i < level && menu; ++i) menu = menu->openChild;
+        return menu;
+    }
+    return nullptr;
+}
+
+POINT ItemPoint(SkinMenu* menu, int index) { return Centre(menu->items[index]->GetRect()); }
 
 }  // namespace skintest

@@ -14,6 +14,7 @@
 #include "skin/window/SkinObject.h"
 
 class SkinManager;
+class SkinMenu;
 
 namespace skintest {
 
@@ -87,5 +88,12 @@ std::vector<std::string> SlotsHoldingReplacements();
 
 // The file name of a module, for messages.
 std::string ModuleName(HMODULE module);
+
+// The skinned popup menu of this thread at a level of the open chain (0 the
+// first popup), or null when none is open.
+SkinMenu* OpenPopup(int level = 0);
+
+// The centre of an item of an open popup, for the mouse.
+POINT ItemPoint(SkinMenu* menu, int index);
 
 }  // namespace skintest

@@ -22,6 +22,8 @@
 
 using skintest::Centre;
 using skintest::Steps;
+using skintest::ItemPoint;
+using skintest::OpenPopup;
 
 namespace {
 
@@ -31,29 +33,6 @@ struct Note {
     LPARAM lParam;
 };
 
-BOOL CALLBACK CollectPopup(HWND window, LPARAM list) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (IsWindowVisible(window) && lstrcmpW(name, kSkinPopupMenuClass) == 0)
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-// The popup at a level of the open chain (0 the first popup), or null.
-SkinMenu* OpenPopup(int level = 0) {
-    std::vector<HWND> windows;
-    EnumThreadWindows(GetCurrentThreadId(), &CollectPopup, reinterpret_cast<LPARAM>(&windows));
-    for (HWND window : windows) {
-        SkinMenu* menu = SkinMenu::FromWindow(window);
-        if (!menu) continue;
-        while (menu->parent && !menu->parent->bar) menu = menu->parent;
-        for (int i = 0; i < level && menu; ++i) menu = menu->openChild;
-        return menu;
-    }
-    return nullptr;
-}
-
-POINT ItemPoint(SkinMenu* menu, int index) { return Centre(menu->items[index]->GetRect()); }
 
 const UINT kOpen = 11, kSave = 12, kRecent1 = 13, kExit = 14, kCopy = 21, kAbout = 31;
 
