@@ -2,6 +2,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "genealogy/text/EntryParser.h"
@@ -65,14 +66,6 @@ void EntryChecker::Copy::RemoveAll(wchar_t unit) {
     at.swap(keptAt);
 }
 
-void EntryChecker::Copy::Replace(int start, int end, const wchar_t* token) {
-    const int tokenLength = static_cast<int>(wcslen(token));
-    const int first = at[start];
-    text.ReplaceRange(start, end, token);
-    at.erase(at.begin() + start, at.begin() + end);
-    at.insert(at.begin() + start, static_cast<size_t>(tokenLength), first);
-}
-
 bool EntryChecker::Copy::StartsWith(const String& prefix) const {
     return BeginsWith(text, prefix);
 }
@@ -80,7 +73,7 @@ bool EntryChecker::Copy::StartsWith(const String& prefix) const {
 // ---- The check
 
 EntryChecker::EntryChecker(int textLength)
-    : looks_(static_cast<size_t>(textLength), kPlain), finished_(false), tailPending_(false) {}
+    : looks_(static_cast<size_t>(textLength), kPlain), finished_(false), tailPending_(false), searchLength_(0) {}
 
 void EntryChecker::Mark(int start, int end, Look look) {
     if (start < 0) start = 0;
@@ -180,31 +173,38 @@ void EntryChecker::CheckHead(int predecessorMode) {
 }
 
 void EntryChecker::CheckNameKeywords() {
+    // The copy is read from the front; `base` is where its unread rest
+    // begins, so that one finder keeps its searches over the whole of it. A
+    // keyword at base is never escaped: base is the copy's front, or the
+    // start of an unescaped keyword.
+    NameKeywordFinder finder(copy_.text);
+    const int length = copy_.Length();
+    int base = 0;
     for (;;) {
         int row = -1;
         unsigned code = 0;
         int keywordEnd = 0;
-        const int keyword = EntryParser::FindNameKeyword(copy_.text, row, code, 0, keywordEnd);
-        if (keyword != 0 || code == NameKeywordBoundary) {
+        const int keyword = finder.Find(base, row, code, keywordEnd);
+        if (keyword != base || code == NameKeywordBoundary) {
             tailPending_ = true;
-            return;
+            break;
         }
         int nextRow = -1;
         unsigned nextCode = 0;
         int nextEnd = 0;
-        const int next = EntryParser::FindNameKeyword(copy_.text, nextRow, nextCode, keywordEnd, nextEnd);
+        const int next = finder.Find(keywordEnd, nextRow, nextCode, nextEnd);
         int valueStart = keywordEnd;
-        int valueEnd = copy_.Length();
+        int valueEnd = length;
         if (next == keywordEnd) {
             // The value itself begins like a keyword (字行之): it runs on to
             // the keyword after that one.
             int laterRow = -1;
             unsigned laterCode = 0;
             int laterEnd = 0;
-            const int later = EntryParser::FindNameKeyword(copy_.text, laterRow, laterCode, next + 1, laterEnd);
+            const int later = finder.Find(next + 1, laterRow, laterCode, laterEnd);
             if (later >= 0 && laterCode == NameKeywordBoundary) {
                 tailPending_ = true;
-                return;
+                break;
             }
             valueStart = next;
             if (later >= 0) valueEnd = later;
@@ -220,12 +220,13 @@ void EntryChecker::CheckNameKeywords() {
             finished_ = true;
             return;
         }
-        copy_.DropFront(valueEnd);
-        if (copy_.text.IsEmpty()) {
+        base = valueEnd;
+        if (base >= length) {
             finished_ = true;
             return;
         }
     }
+    copy_.DropFront(base);
 }
 
 void EntryChecker::MarkKeywordValue(int keywordStart, int valueEnd, const String& value, unsigned code,
@@ -260,6 +261,9 @@ void EntryChecker::CheckTail() {
     if (copy_.text.IsEmpty()) return;
     copy_.RemoveAll(L'|');
     CheckHeirClauses();
+    // The copy does not change any more; every child list searches it for
+    // the keyword that ends the list, up to its first NUL.
+    searchLength_ = static_cast<int>(wcslen(copy_.text));
     CheckGroups(L"生子", false, scratch_.sonGroups);
     for (const ChildListKeyword& row : SonListKeywords)
         MarkChildLists(row.keyword, static_cast<int>(wcslen(row.keyword)));
@@ -269,16 +273,18 @@ void EntryChecker::CheckTail() {
 }
 
 void EntryChecker::CheckHeirClauses() {
+    HeirClauseReader clauses(copy_.text, copy_.at);
     int from = 0;
     int start = 0, end = 0, spanEnd = 0;
-    while (from < copy_.Length() && EntryParser::FindHeirClause(copy_.text, from, start, end, spanEnd)) {
+    while (from < clauses.Length() && clauses.Find(from, start, end, spanEnd)) {
         if (spanEnd <= start) spanEnd = end;
-        if (start >= 1 && copy_.text[start - 1] == L'\\') {
+        if (start >= 1 && clauses.At(start - 1) == L'\\') {
             from = start + 1;
             continue;
         }
-        const int stop = copy_.text.FindOneOf(kClauseStops, start + 1);
-        if (stop >= 0 && stop < spanEnd) {
+        int stop = start + 1;
+        while (stop < spanEnd && !(clauses.At(stop) && wcschr(kClauseStops, clauses.At(stop)))) ++stop;
+        if (stop < spanEnd) {
             from = stop + 1;
             continue;
         }
@@ -286,22 +292,14 @@ void EntryChecker::CheckHeirClauses() {
         // keeps its units where the text has them, so it only gets what the
         // parser does to the words of the clause: they are hidden, and not
         // read as child lists.
-        String clauseText = copy_.text;
         int error = 0;
-        const int resumed = EntryParser::ParseHeirLists(clauseText, start, spanEnd, scratch_, error);
         int limit = spanEnd;
-        for (const HiddenWord& hidden : HiddenWords) {
-            const int wordLength = static_cast<int>(wcslen(hidden.word));
-            const int tokenLength = static_cast<int>(wcslen(hidden.token));
-            for (int at = start + 1; (at = copy_.text.Find(hidden.word, at)) >= 0 && at < limit;) {
-                copy_.Replace(at, at + wordLength, hidden.token);
-                limit += tokenLength - wordLength;
-                at += tokenLength;
-            }
-        }
-        if (resumed < 0) MarkCopy(start, limit, kError);
+        const int resumed = clauses.Read(start, spanEnd, scratch_, error, limit);
+        if (resumed < 0) Mark(clauses.Position(start), clauses.Position(std::min(limit, clauses.Length())), kError);
         from = limit > start ? limit : start + 1;
     }
+    copy_.text = clauses.Text();
+    copy_.at = clauses.Positions();
 }
 
 void EntryChecker::CheckGroups(const wchar_t* keyword, bool daughters, String* groups) {
@@ -310,7 +308,7 @@ void EntryChecker::CheckGroups(const wchar_t* keyword, bool daughters, String* g
         String beyondSix;
         String& list = count < 6 ? groups[count] : beyondSix;
         int error = 0;
-        const int used = EntryParser::ParseChildList(copy_.text, at + 2, daughters, list, error);
+        const int used = EntryParser::ParseChildList(copy_.text, at + 2, daughters, list, error, searchLength_);
         const int end = used < 0 ? at + 2 : at + 2 + used;
         if (count >= 6)
             MarkCopy(at, end, kRepeated);
@@ -325,7 +323,8 @@ void EntryChecker::MarkChildLists(const wchar_t* keyword, int keywordLength) {
     for (int from = 0, at; (at = copy_.text.Find(keyword, from)) >= 0; first = false) {
         String list;
         int error = 0;
-        const int used = EntryParser::ParseChildList(copy_.text, at + keywordLength, false, list, error);
+        const int used =
+            EntryParser::ParseChildList(copy_.text, at + keywordLength, false, list, error, searchLength_);
         const int end = used < 0 ? at + keywordLength : at + keywordLength + used;
         if (!first)
             MarkCopy(at, end, kRepeated);

@@ -63,8 +63,6 @@ private:
         void StripLeadingPunctuation();
         void StripTrailingPunctuation();
         void RemoveAll(wchar_t unit);
-        // Replaces [start, end) by token; the token stands for the whole range.
-        void Replace(int start, int end, const wchar_t* token);
         bool StartsWith(const String& prefix) const;
     };
 
@@ -90,4 +88,5 @@ private:
     bool finished_;       // a step found the end of what can be checked
     bool tailPending_;    // the head left the copy for the tail checks
     ParsedEntry scratch_; // remembered keyword values and the child groups
+    int searchLength_;    // the copy's units up to its first NUL, for the child lists
 };

@@ -11,11 +11,16 @@ EditText::EditText(const String& text)
 {
 }
 
+EditText::EditText(const String& text, const std::vector<int>& origins) : EditText(text)
+{
+    origins_.assign(origins.begin(), origins.begin() + (length_ + 1));
+}
+
 wchar_t EditText::At(int index) const
 {
     if (index < 0 || index >= length_)
         return 0;
-    return index < gapStart_ ? units_[index] : units_[gapEnd_ + (index - gapStart_)];
+    return units_[Slot(index)];
 }
 
 const wchar_t* EditText::From(int index)
@@ -28,23 +33,49 @@ const wchar_t* EditText::From(int index)
     return units_.data() + gapEnd_;
 }
 
+namespace {
+
+template <class T>
+void MoveRun(std::vector<T>& buffer, int to, int from, int count)
+{
+    if (!buffer.empty())
+        std::memmove(buffer.data() + to, buffer.data() + from, count * sizeof(T));
+}
+
+// The buffer again with a gap of `gap` units at gapStart; after: the units
+// behind the old gap, terminator included.
+template <class T>
+void Regap(std::vector<T>& buffer, int gapStart, int gapEnd, int gap, int after)
+{
+    if (buffer.empty())
+        return;
+    std::vector<T> grown(static_cast<size_t>(gapStart + gap + after));
+    std::memcpy(grown.data(), buffer.data(), gapStart * sizeof(T));
+    std::memcpy(grown.data() + gapStart + gap, buffer.data() + gapEnd, after * sizeof(T));
+    buffer.swap(grown);
+}
+
+}  // namespace
+
 void EditText::MoveGap(int index)
 {
-    wchar_t* data = units_.data();
     if (index < gapStart_) {
         const int moved = gapStart_ - index;
-        std::memmove(data + gapEnd_ - moved, data + index, moved * sizeof(wchar_t));
+        MoveRun(units_, gapEnd_ - moved, index, moved);
+        MoveRun(origins_, gapEnd_ - moved, index, moved);
         gapEnd_ -= moved;
     } else if (index > gapStart_) {
         const int moved = index - gapStart_;
-        std::memmove(data + gapStart_, data + gapEnd_, moved * sizeof(wchar_t));
+        MoveRun(units_, gapStart_, gapEnd_, moved);
+        MoveRun(origins_, gapStart_, gapEnd_, moved);
         gapEnd_ += moved;
     }
     gapStart_ = index;
 }
 
-void EditText::Replace(int start, int end, const wchar_t* units, int count)
+void EditText::Replace(int start, int end, const wchar_t* units, int count, const int* origins)
 {
+    const int origin = origins_.empty() ? 0 : Origin(start);
     MoveGap(start);
     gapEnd_ += end - start;
     length_ -= end - start;
@@ -53,14 +84,17 @@ void EditText::Replace(int start, int end, const wchar_t* units, int count)
         // while, not at every marker.
         const int after = length_ - gapStart_ + 1;  // with the terminator
         const int gap = count + length_ / 2 + 16;
-        std::vector<wchar_t> grown(static_cast<size_t>(gapStart_ + gap + after));
-        std::memcpy(grown.data(), units_.data(), gapStart_ * sizeof(wchar_t));
-        std::memcpy(grown.data() + gapStart_ + gap, units_.data() + gapEnd_, after * sizeof(wchar_t));
-        units_.swap(grown);
+        Regap(units_, gapStart_, gapEnd_, gap, after);
+        Regap(origins_, gapStart_, gapEnd_, gap, after);
         gapEnd_ = gapStart_ + gap;
     }
-    if (count > 0)
+    if (count > 0) {
         std::memcpy(units_.data() + gapStart_, units, count * sizeof(wchar_t));
+        if (!origins_.empty()) {
+            for (int i = 0; i < count; ++i)
+                origins_[static_cast<size_t>(gapStart_ + i)] = origins ? origins[i] : origin;
+        }
+    }
     gapStart_ += count;
     length_ += count;
     if (count > end - start)
@@ -91,4 +125,15 @@ String EditText::Text() const
     std::memcpy(out, units_.data(), gapStart_ * sizeof(wchar_t));
     std::memcpy(out + gapStart_, units_.data() + gapEnd_, (length_ - gapStart_) * sizeof(wchar_t));
     return text;
+}
+
+std::vector<int> EditText::Origins() const
+{
+    std::vector<int> origins;
+    if (origins_.empty())
+        return origins;
+    origins.reserve(static_cast<size_t>(length_) + 1);
+    origins.insert(origins.end(), origins_.begin(), origins_.begin() + gapStart_);
+    origins.insert(origins.end(), origins_.begin() + gapEnd_, origins_.begin() + gapEnd_ + (length_ - gapStart_) + 1);
+    return origins;
 }

@@ -46,78 +46,63 @@ bool StartsWith(const String& text, const String& prefix)
            wcsncmp(text, prefix, prefix.GetLength()) == 0;
 }
 
-// The earliest name keyword at or after a position of one text that does not
-// change. Whether a row matches at a position does not depend on where its
-// search began, so each row's last search is kept: a text read from left to
-// right searches a row again only once the reading has passed its match, and
-// a run of keywords costs one pass per row instead of one per keyword.
-class NameKeywordFinder {
-public:
-    explicit NameKeywordFinder(const String& text)
-        // The rows have always been searched up to the first NUL of the text.
-        : text_(static_cast<int>(wcslen(text)) == text.GetLength() ? text : String(text.c_str()))
-    {
-    }
-
-    int Find(int start, int& row, unsigned& code, int& end)
-    {
-        ParsePatterns& patterns = Patterns();
-        const wchar_t* chars = text_;
-        int bestStart = -1;
-        int bestLength = 0;
-        int bestRow = -1;
-        for (int r = 0; r < NameKeywordCount; ++r) {
-            Found& found = found_[r];
-            if (found.from < 0 || start < found.from || (found.start >= 0 && start > found.start)) {
-                found.from = start;
-                found.start = -1;
-                RegExp& pattern = patterns.nameKeywords[r];
-                int from = start;
-                while (pattern.Search(text_, from)) {
-                    int s = pattern.matchStart;
-                    // A backslash right before a keyword escapes it.
-                    if (s >= 1 && chars[s - 1] == L'\\') {
-                        from = s + 1;
-                        continue;
-                    }
-                    found.start = s;
-                    found.end = pattern.matchEnd;
-                    break;
-                }
-            }
-            if (found.start < 0)
-                continue;
-            int length = found.end - found.start;
-            if (bestStart < 0 || found.start < bestStart || (found.start == bestStart && length > bestLength)) {
-                bestStart = found.start;
-                bestLength = length;
-                bestRow = r;
-            }
-        }
-        if (bestStart < 0) {
-            row = -1;
-            code = static_cast<unsigned>(-1);
-            return -1;
-        }
-        row = bestRow;
-        code = NameKeywordTable[bestRow].code;
-        end = bestStart + bestLength;
-        return bestStart;
-    }
-
-private:
-    // A row's first unescaped match at or after `from`, start -1 for none.
-    struct Found {
-        int from = -1;
-        int start = -1;
-        int end = -1;
-    };
-
-    String text_;
-    Found found_[NameKeywordCount];
-};
-
 }  // namespace
+
+NameKeywordFinder::NameKeywordFinder(const String& text)
+    // The rows have always been searched up to the first NUL of the text.
+    : text_(static_cast<int>(wcslen(text)) == text.GetLength() ? text : String(text.c_str()))
+{
+}
+
+int NameKeywordFinder::Find(int start, int& row, unsigned& code, int& end)
+{
+    // Whether a row matches at a position does not depend on where its search
+    // began, so each row's last search is kept: a text read from left to
+    // right searches a row again only once the reading has passed its match,
+    // and a run of keywords costs one pass per row instead of one per keyword.
+    ParsePatterns& patterns = Patterns();
+    const wchar_t* chars = text_;
+    int bestStart = -1;
+    int bestLength = 0;
+    int bestRow = -1;
+    for (int r = 0; r < NameKeywordCount; ++r) {
+        Found& found = found_[r];
+        if (found.from < 0 || start < found.from || (found.start >= 0 && start > found.start)) {
+            found.from = start;
+            found.start = -1;
+            RegExp& pattern = patterns.nameKeywords[r];
+            int from = start;
+            while (pattern.Search(text_, from)) {
+                int s = pattern.matchStart;
+                // A backslash right before a keyword escapes it.
+                if (s >= 1 && chars[s - 1] == L'\\') {
+                    from = s + 1;
+                    continue;
+                }
+                found.start = s;
+                found.end = pattern.matchEnd;
+                break;
+            }
+        }
+        if (found.start < 0)
+            continue;
+        int length = found.end - found.start;
+        if (bestStart < 0 || found.start < bestStart || (found.start == bestStart && length > bestLength)) {
+            bestStart = found.start;
+            bestLength = length;
+            bestRow = r;
+        }
+    }
+    if (bestStart < 0) {
+        row = -1;
+        code = static_cast<unsigned>(-1);
+        return -1;
+    }
+    row = bestRow;
+    code = NameKeywordTable[bestRow].code;
+    end = bestStart + bestLength;
+    return bestStart;
+}
 
 void EntryParser::StripLeadingPunctuation(String& text)
 {

@@ -12,8 +12,12 @@
 // Compiled patterns are kept per thread, so a parse compiles nothing after
 // the first one on its thread.
 
+#include <memory>
+#include <vector>
+
 #include "foundation/String.h"
 #include "genealogy/text/ParsedEntry.h"
+#include "genealogy/text/ParseTables.h"
 
 class RegExp;
 class StringList;
@@ -59,9 +63,6 @@ public:
     // Returns where the search for the next clause resumes (the clause end
     // after the text changed), or -1 with error set.
     static int ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error);
-    // The first match of HeirClausePattern at or after from: [start, end) and
-    // the end of the part that the pattern's "." covered (end when none did).
-    static bool FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd);
     static void StripRelativeWords(String& text);
     // Replaces each word that begins in [from, limit) by token; limit follows
     // the text as it changes.
@@ -69,9 +70,12 @@ public:
                                   const wchar_t* token);
     // Reads the child list at start (二/甲/乙/) into list. Returns the units it
     // spans, or with error set: -1 no count, -2 bad slashes or count, -3 an
-    // empty name, -4 a name too long.
+    // empty name, -4 a name too long. The search for the next child keyword,
+    // which ends the list, stops at the first NUL of the text; a caller that
+    // reads many lists of one text gives its position (searchLength), which
+    // is otherwise measured on every call.
     static int ParseChildList(const String& text, int start, bool daughters, String& list,
-                              int& error);
+                              int& error, int searchLength = -1);
     bool TakeChildList(String& text, const wchar_t* keyword, int keywordLength, String& field,
                        const wchar_t* token, int tokenLength, int secondListCode);
     // True when no two children (sons, heirs and daughters) share a name.
@@ -86,4 +90,65 @@ private:
         code = error;
         return false;
     }
+};
+
+// EntryParser::FindNameKeyword over one text that does not change, asked
+// again and again from positions that mostly move forward, as a reading from
+// left to right does: each row's last search is kept until the reading has
+// passed its match.
+class NameKeywordFinder {
+public:
+    explicit NameKeywordFinder(const String& text);
+
+    // As EntryParser::FindNameKeyword (text, row, code, start, end).
+    int Find(int start, int& row, unsigned& code, int& end);
+
+private:
+    // A row's first unescaped match at or after `from`, start -1 for none.
+    struct Found {
+        int from = -1;
+        int start = -1;
+        int end = -1;
+    };
+
+    String text_;
+    Found found_[NameKeywordCount];
+};
+
+// The heir clauses of a text as the live checker reads them, one after the
+// other from the front. The checker does not take a clause's heirs out of the
+// text as the parser does; it asks whether the parser could read them, so
+// each clause is read as on a copy of the text as it stands. Only the words
+// that a clause hides stay hidden, as in the parser, so that they are not
+// read as child lists afterwards. Each unit keeps the editor position it
+// came from (a word's token that of the word's first unit), and the text's
+// end keeps its own.
+class HeirClauseReader {
+public:
+    // positions: one per unit of text, then one for its end.
+    HeirClauseReader(const String& text, const std::vector<int>& positions);
+    ~HeirClauseReader();
+    HeirClauseReader(const HeirClauseReader&) = delete;
+    HeirClauseReader& operator=(const HeirClauseReader&) = delete;
+
+    int Length() const;
+    wchar_t At(int index) const;
+    // The editor position of the unit at index, or of the end at Length().
+    int Position(int index) const;
+    // The first match of HeirClausePattern at or after from in the text as
+    // it stands: [start, end) and the end of the part that the pattern's "."
+    // covered (end when none did).
+    bool Find(int from, int& start, int& end, int& wildcardEnd);
+    // EntryParser::ParseHeirLists (text, start, end, record, error) on a copy
+    // of the text: its result, its error and what it adds to the record's heir
+    // lists. The text itself only gets the clause's words hidden; hiddenEnd
+    // is end moved by them, as the parse moves it before it reads the heirs.
+    int Read(int start, int end, ParsedEntry& record, int& error, int& hiddenEnd);
+    // The text as it stands, and its positions.
+    String Text() const;
+    std::vector<int> Positions() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };

@@ -132,7 +132,7 @@ bool EntryParser::ParseHeirAndChildren(String& text, ParsedEntry& record)
 }
 
 int EntryParser::ParseChildList(const String& text, int start, bool daughters, String& list,
-                                int& error)
+                                int& error, int searchLength)
 {
     const wchar_t* chars = text;
     int length = text.GetLength();
@@ -141,8 +141,10 @@ int EntryParser::ParseChildList(const String& text, int start, bool daughters, S
 
     // The list ends where the next child keyword begins.
     RegExp& next = Patterns().nextChildKeyword;
+    if (searchLength < 0)
+        searchLength = static_cast<int>(wcslen(chars));
     int bound = length;
-    if (start < length && next.Search(chars, start))
+    if (start < length && next.Search(chars, searchLength, start))
         bound = next.matchStart;
 
     if (start >= bound || !InSet(chars[start], NumeralUnits)) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "genealogy/text/EditText.h"
 #include "genealogy/text/EntryParser.h"
@@ -243,9 +245,27 @@ int RelativeWordRestart(const EditText& text, int cut)
     return restart;
 }
 
+// The markers put in the heirs' places, with the units each replaced and
+// their origins, so that the live checker's reading can take them out again.
+// The units of all markers share one buffer: a clause may name many heirs.
+struct PlacedMarkers {
+    struct Placed {
+        int start;   // in the text
+        int length;  // the marker's
+        int first;   // its replaced units in `units` and `origins`
+        int count;
+    };
+    std::vector<Placed> placed;
+    std::wstring units;
+    std::vector<int> origins;
+};
+
 // EntryParser::ParseHeirLists on the text being changed; pairMade as for
-// NotePairMade.
-int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& error, int& pairMade)
+// NotePairMade. hiddenEnd, when given, gets the clause end after the hidden
+// words; markers, when given, every marker placed (the text must carry
+// origins).
+int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& error, int& pairMade,
+                  int* hiddenEnd = nullptr, PlacedMarkers* markers = nullptr)
 {
     ParsePatterns& patterns = Patterns();
     // The clause is what lies between the opener and the match end; a clause
@@ -268,6 +288,8 @@ int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& 
     // 立胞兄某甲之养子某乙为嗣 names no 养子 list of this person.
     for (const HiddenWord& hidden : HiddenWords)
         ReplaceWords(text, start + 1, end, hidden.word, hidden.token, pairMade);
+    if (hiddenEnd)
+        *hiddenEnd = end;
 
     EntryParser::StripRelativeWords(clause);
 
@@ -339,6 +361,15 @@ int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& 
             return -1;
         }
         int replaceStart = found + raw.GetLength() - name.GetLength();
+        if (markers) {
+            const int first = static_cast<int>(markers->units.size());
+            for (int at = replaceStart; at < found + raw.GetLength(); ++at) {
+                markers->units += text.At(at);
+                markers->origins.push_back(text.Origin(at));
+            }
+            markers->placed.push_back(
+                {replaceStart, marker.GetLength(), first, static_cast<int>(markers->units.size()) - first});
+        }
         text.Replace(replaceStart, found + raw.GetLength(), marker, marker.GetLength());
         NotePairMade(text, replaceStart, pairMade);
         position = replaceStart;
@@ -409,15 +440,83 @@ int EntryParser::ParseHeirLists(String& text, int start, int end, ParsedEntry& r
     return result;
 }
 
-bool EntryParser::FindHeirClause(const String& text, int from, int& start, int& end, int& wildcardEnd)
+struct HeirClauseReader::State {
+    State(const String& text, const std::vector<int>& positions)
+        : edit(text, positions), lastSuffix(LastHeirSuffix(edit, edit.Length()))
+    {
+    }
+
+    EditText edit;
+    SuffixFinder suffixes;
+    int lastSuffix;  // no heir suffix begins after this
+    PlacedMarkers markers;  // those of the clause being read
+};
+
+HeirClauseReader::HeirClauseReader(const String& text, const std::vector<int>& positions)
+    : state_(new State(text, positions))
+{
+}
+
+HeirClauseReader::~HeirClauseReader() = default;
+
+int HeirClauseReader::Length() const
+{
+    return state_->edit.Length();
+}
+
+wchar_t HeirClauseReader::At(int index) const
+{
+    return state_->edit.At(index);
+}
+
+int HeirClauseReader::Position(int index) const
+{
+    return state_->edit.Origin(index);
+}
+
+bool HeirClauseReader::Find(int from, int& start, int& end, int& wildcardEnd)
 {
     RegExp& clause = Patterns().heirClause;
-    if (!SearchHeirClause(clause, text, from))
+    if (!FindHeirClause(clause, state_->edit, from, state_->lastSuffix, state_->suffixes))
         return false;
     start = clause.matchStart;
     end = clause.matchEnd;
     wildcardEnd = clause.wildcardEnd >= 0 ? clause.wildcardEnd : end;
     return true;
+}
+
+int HeirClauseReader::Read(int start, int end, ParsedEntry& record, int& error, int& hiddenEnd)
+{
+    State& state = *state_;
+    const int grown = state.edit.Grown();
+    int pairMade = -1;
+    PlacedMarkers& markers = state.markers;
+    markers.placed.clear();
+    markers.units.clear();
+    markers.origins.clear();
+    hiddenEnd = end;
+    const int result = ReadHeirLists(state.edit, start, end, record, error, pairMade, &hiddenEnd, &markers);
+    // The heirs stay where they were: the last marker out first puts back
+    // the text the one before it was put into.
+    for (auto placed = markers.placed.rbegin(); placed != markers.placed.rend(); ++placed) {
+        state.edit.Replace(placed->start, placed->start + placed->length, markers.units.data() + placed->first,
+                           placed->count, markers.origins.data() + placed->first);
+    }
+    state.suffixes.Forget();
+    // As in ReadHeirClauses; a hidden word makes no heir suffix, and the
+    // markers are gone again, so the last suffix only moves with the text.
+    state.lastSuffix = std::max(LastHeirSuffix(state.edit, state.lastSuffix + state.edit.Grown() - grown), pairMade);
+    return result;
+}
+
+String HeirClauseReader::Text() const
+{
+    return state_->edit.Text();
+}
+
+std::vector<int> HeirClauseReader::Positions() const
+{
+    return state_->edit.Origins();
 }
 
 void EntryParser::StripRelativeWords(String& text)

@@ -10,17 +10,25 @@
 // (the same keystroke without a check) shows what Wine's RichEdit itself
 // costs; with marks out of view the check turns drawing off while it
 // selects ranges there, and Wine's RichEdit then repaints more (+ paint).
+//
+// Then the text shapes that a naive reading makes quadratic (those of the
+// parser's benchmark and a few that only the checker meets, since it goes on
+// after an error), at 2,000, 4,000 and 8,000 characters: the keystroke at the
+// end, and the check's reading alone, whose growth shows the checker's walk
+// apart from the editor's own.
 
 #include <windows.h>
 #include <richedit.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/EntryChecker.h"
 #include "app/EntryEdit.h"
+#include "genealogy/text/TextShapes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -99,6 +107,22 @@ void Backspace() {
     SendMessageW(g_editor, WM_KEYDOWN, VK_BACK, 1);
 }
 
+// The check's reading of a text without the editor: the best of a few
+// rounds, each long enough for the clock.
+double ReadingSeconds(const String& text) {
+    double start = testsupport::NowSeconds();
+    EntryChecker::ComputeLooks(text, 1, 0);
+    const double first = testsupport::NowSeconds() - start;
+    const int repeats = first > 0.02 ? 1 : static_cast<int>(0.02 / (first > 1e-6 ? first : 1e-6)) + 1;
+    double best = first;
+    for (int round = 0; round < 3; ++round) {
+        start = testsupport::NowSeconds();
+        for (int i = 0; i < repeats; ++i) EntryChecker::ComputeLooks(text, 1, 0);
+        best = std::min(best, (testsupport::NowSeconds() - start) / repeats);
+    }
+    return best;
+}
+
 bool RunOne(size_t length) {
     const std::wstring text = PersonText(length);
     const int rounds = 60;
@@ -123,14 +147,7 @@ bool RunOne(size_t length) {
     const Figures bare = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
     g_check = true;
 
-    double analysis = 0;
-    const String copy(text.c_str());
-    for (int i = 0; i < rounds; ++i) {
-        const double start = testsupport::NowSeconds();
-        EntryChecker::ComputeLooks(copy, 1, 0);
-        analysis += testsupport::NowSeconds() - start;
-    }
-    analysis = analysis * 1000.0 / rounds;
+    const double analysis = ReadingSeconds(String(text.c_str())) * 1000.0;
 
     const double goal = 16.0;
     const bool met = atEnd.median < goal && mending.median < goal;
@@ -140,6 +157,92 @@ bool RunOne(size_t length) {
                 "goal: median < %.0f ms: %s\n",
                 length, atEnd.median, atEnd.slow, atEnd.medianPainted, mending.median, mending.slow,
                 mending.medianPainted, analysis, bare.median, bare.medianPainted, goal, met ? "met" : "MISSED");
+    return met;
+}
+
+// Shapes that only the checker meets: it goes on after an error, where the
+// parser stops at the first.
+String RepeatedChildLists(int units) {
+    String text = L"张三，李四长子";
+    for (int i = 0; text.GetLength() < units - 8; ++i) text += String(L"，养子一/") + textshapes::DistinctName(i) + L"/";
+    return text;
+}
+
+String SonGroupsBeyondSix(int units) {
+    String text = L"张三，李四长子";
+    for (int i = 0; text.GetLength() < units - 8; ++i) text += String(L"，生子一/") + textshapes::DistinctName(i) + L"/";
+    return text;
+}
+
+String HeirClausesNamingTooLong(int units) {
+    String text = L"张三，李四长子";
+    for (int i = 0; text.GetLength() < units - 8; ++i)
+        text += String(L"，立") + textshapes::DistinctName(i) + L"某为嗣";
+    return text;
+}
+
+// 甲兄乙: the relative word 兄 goes, and the heir 甲乙 is looked for in the
+// rest of the text, where it is not.
+String HeirClausesNotFound(int units) {
+    String text = L"张三，李四长子";
+    for (int i = 0; text.GetLength() < units - 8; ++i) {
+        const String name = textshapes::DistinctName(i);
+        text += String(L"，立") + name.Left(1) + L"兄" + name.Mid(1) + L"为嗣";
+    }
+    return text;
+}
+
+const textshapes::Shape kCheckerShapes[] = {
+    {"many 养子 lists, every later one repeated", RepeatedChildLists},
+    {"生子 groups beyond six", SonGroupsBeyondSix},
+    {"many heir clauses, each heir's name too long", HeirClausesNamingTooLong},
+    {"many heir clauses whose heir is not found", HeirClausesNotFound},
+};
+
+// The keystroke at the end of each shape's text; at 2,000 characters it must
+// finish within the goal. Growth is shown on the check's reading alone.
+bool RunShapes() {
+    const int rounds = 15;
+    const int lengths[] = {2000, 4000, 8000};
+    std::printf("\nText shapes, keystroke at the end (median of %d), the same keystroke in the editor "
+                "alone without a check, and the check's reading alone (goal: keystroke < 16 ms at 2,000 characters; "
+                "reading growing no faster than n log n, about 2.2x per doubling):\n",
+                rounds);
+    std::vector<textshapes::Shape> shapes(textshapes::kShapes, textshapes::kShapes + textshapes::kShapeCount);
+    shapes.insert(shapes.end(), std::begin(kCheckerShapes), std::end(kCheckerShapes));
+    bool met = true;
+    for (const textshapes::Shape& shape : shapes) {
+        std::printf("  %s:", shape.name);
+        double previous = 0;
+        for (int length : lengths) {
+            const String text = shape.make(length);
+            double start = testsupport::NowSeconds();
+            EntryChecker::ComputeLooks(text, 1, 0);
+            if (testsupport::NowSeconds() - start > 1.0) {
+                std::printf(" %d: reading over 1 s, stopped", text.GetLength());
+                if (length == 2000) met = false;
+                break;
+            }
+            const double reading = ReadingSeconds(text) * 1000.0;
+            SetText(text.c_str());
+            const int end = text.GetLength();
+            const Figures typed = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
+            g_check = false;
+            const Figures bare = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
+            g_check = true;
+            std::printf(" %d: %.2f ms (editor alone %.2f ms, reading %.3f ms", text.GetLength(), typed.median,
+                        bare.median, reading);
+            if (previous > 0) std::printf(", x%.1f", reading / previous);
+            std::printf(")%s", length == lengths[2] ? "" : ";");
+            if (length == 2000 && typed.median >= 16.0) {
+                met = false;
+                std::printf(" [MISSED]");
+            }
+            previous = reading;
+        }
+        std::printf("\n");
+    }
+    std::printf("  goal at 2,000 characters: %s\n", met ? "met" : "MISSED");
     return met;
 }
 
@@ -169,6 +272,7 @@ int main() {
     std::printf("Live checker, keystroke to finished marking (median of 60 keystrokes):\n");
     bool met = RunOne(300);
     met = RunOne(2000) && met;
+    met = RunShapes() && met;
     DestroyWindow(host);
     return met ? 0 : 1;
 }

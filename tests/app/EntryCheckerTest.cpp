@@ -174,6 +174,52 @@ TEST_F(EntryCheckerTest, HeirClauses) {
     EXPECT_LOOKS(cases);
 }
 
+// Long runs of one shape, which the checker reads from where it stopped
+// rather than from the front each time: every piece is marked as it would be
+// on its own. Each shape is a head, a first piece and a piece repeated after
+// it, with the looks of each.
+TEST_F(EntryCheckerTest, LongRunsOfOneShape) {
+    struct ShapeCase {
+        const wchar_t* first;
+        const char* firstLooks;
+        const wchar_t* repeated;
+        const char* repeatedLooks;
+        const wchar_t* last;
+        const char* lastLooks;
+    };
+    const ShapeCase cases[] = {
+        // 字字: a value that begins like a keyword is the keyword's value.
+        {L"字字", "..", L"字字", "SS", L"字", "S"},
+        {L"，号松亭", "....", L"，号松亭", "SSSS", L"", ""},
+        {L"", "", L"，", ".", L"字甲", ".."},
+        {L"，养子一/甲/", ".......", L"，养子一/乙/", ".SSSSSS", L"", ""},
+        {L"，生子一/甲/，生子一/乙/，生子一/丙/，生子一/丁/，生子一/戊/，生子一/己/",
+         "..........................................", L"，生子一/庚/", ".SSSSSS", L"", ""},
+        {L"，立", "..", L"甲乙、", "...", L"丙丁为嗣", "...."},
+        {L"", "", L"，立甲乙为嗣", "......", L"", ""},
+        // Each clause's heir is too long, or not in the text once 兄 is gone.
+        {L"", "", L"，立甲乙丙为嗣", ".RRRR..", L"", ""},
+        {L"", "", L"，立甲兄乙为嗣", ".RRRR..", L"", ""},
+        {L"，立某", "...", L"、某", "..", L"为嗣，生子一/甲/，立丙丁丁为嗣", "..........RRRR.."},
+    };
+    for (const ShapeCase& shape : cases) {
+        for (int times : {1, 2, 25}) {
+            std::wstring text = L"张三，李四长子";
+            std::string looks = ".......";
+            text += shape.first;
+            looks += shape.firstLooks;
+            for (int i = 0; i < times; ++i) {
+                text += shape.repeated;
+                looks += shape.repeatedLooks;
+            }
+            text += shape.last;
+            looks += shape.lastLooks;
+            ASSERT_EQ(text.size(), looks.size()) << Utf8(text.c_str());
+            EXPECT_EQ(Check(text), looks) << Utf8(text.c_str());
+        }
+    }
+}
+
 // The checker reads a copy that loses its "|" and gets markers and tokens in
 // a heir clause; the marks still land on the characters the editor shows.
 TEST_F(EntryCheckerTest, MarksStayOnTheirCharactersWhenTheCopyChanges) {

@@ -614,6 +614,57 @@ TEST(EntryParserHeirs, ReplaceWordBeforeFollowsTheText)
 // over the text; it must find exactly what the pattern finds. Random texts
 // over the units that matter are compared with the plain search from every
 // start.
+// The live checker's reading of heir clauses: each clause is read as
+// ParseHeirLists reads it on a copy of the text, but the text keeps its heirs
+// (also when a later heir of the clause fails), gets only the clause's words
+// hidden, and every unit keeps the position it came from.
+TEST(EntryParserHeirs, ClauseReaderReadsAsOnACopy)
+{
+    struct ReaderCase {
+        const wchar_t* text;
+        const wchar_t* after;   // the text after the first clause is read
+        const char* positions;  // of each unit after it, and of the end
+    };
+    // Positions are those of the units' source text times two: a = 0, b = 2, ...
+    const ReaderCase cases[] = {
+        {L"立胞兄某甲之养子某乙、某丙为嗣，配王氏", L"立胞兄某甲之YZ某乙、某丙为嗣，配王氏",
+         "abcdefggijklmnopqrst"},
+        {L"立螟蛉子某乙为嗣", L"立MZ某乙为嗣", "abbefghi"},
+        {L"立某乙、丙兄丁为嗣", L"立某乙、丙兄丁为嗣", "abcdefghij"},
+        {L"立丁丁丁为嗣", L"立丁丁丁为嗣", "abcdefg"},
+        {L"立胞兄某甲之子为嗣", L"立胞兄某甲之子为嗣", "abcdefghij"},
+    };
+    for (const ReaderCase& c : cases) {
+        const String text = c.text;
+        std::vector<int> positions;
+        for (int i = 0; i <= text.GetLength(); ++i)
+            positions.push_back(2 * i);
+        HeirClauseReader reader(text, positions);
+        int start = 0, end = 0, wildcardEnd = 0;
+        ASSERT_TRUE(reader.Find(0, start, end, wildcardEnd)) << Utf8(text);
+
+        String copy = text;
+        ParsedEntry expected, record;
+        int expectedError = 0, error = 0, hiddenEnd = 0;
+        const int expectedResult = EntryParser::ParseHeirLists(copy, start, end, expected, expectedError);
+        const int result = reader.Read(start, end, record, error, hiddenEnd);
+        EXPECT_EQ(result, expectedResult) << Utf8(text);
+        EXPECT_EQ(error, expectedError) << Utf8(text);
+        EXPECT_EQ(Utf8(record.heirSi), Utf8(expected.heirSi)) << Utf8(text);
+
+        EXPECT_EQ(Utf8(reader.Text()), Utf8(c.after)) << Utf8(text);
+        EXPECT_EQ(hiddenEnd, end + reader.Length() - text.GetLength()) << Utf8(text);
+        std::string read;
+        for (int i = 0; i <= reader.Length(); ++i)
+            read += static_cast<char>('a' + reader.Position(i) / 2);
+        EXPECT_EQ(read, c.positions) << Utf8(text);
+        std::string all;
+        for (int position : reader.Positions())
+            all += static_cast<char>('a' + position / 2);
+        EXPECT_EQ(all, c.positions) << Utf8(text);
+    }
+}
+
 TEST(EntryParserHeirs, ClausePrecheckKeepsTheSearchResult)
 {
     const wchar_t alphabet[] = L"立以抱某甲为嗣兼祧孙曾，祠有。承二(*)继";
