@@ -21,7 +21,8 @@ for which in "${@:-regexp text store image app theme themedraw skin tree}"; do
       text)   "$ZP_WINE" "$b/genealogy/text/text_bench.exe" ;;
       store)  "$ZP_WINE" "$b/store/store_bench.exe" ;;
       image)  "$ZP_WINE" "$b/image/image_bench.exe" "$tools" ;;
-      skin)   "$ZP_WINE" "$b/skin/window/skin_bench.exe" ;;
+      skin)   "$ZP_WINE" "$b/skin/window/skin_bench.exe"
+              "$ZP_WINE" "$b/app/skin_dialog_bench.exe" ;;
       app)    "$ZP_WINE" "$b/app/app_bench.exe" ;;
       theme)  "$ZP_WINE" "$b/skin/theme/theme_bench.exe" ;;
       themedraw) "$ZP_WINE" "$b/skin/theme/theme_draw_bench.exe" ;;
