@@ -172,44 +172,49 @@ TEST_F(RangeControlSkinTest, TheRealPointerLeavingClearsHotLooks) {
 
 // --- TrackBar --------------------------------------------------------------
 
-// The row below the channel where the tics lie: the first row under the
-// channel with a pixel of the tic colour.
+// The tics are read from the control's array, as many as its own count less
+// the two end tics. Its private block can be longer than that: with
+// automatic tics Wine keeps one element more, left over from the tics before
+// (here 6, from the range's tics of one), which a count taken from the
+// block's size would draw as a tic where none is.
 TEST_F(RangeControlSkinTest, TrackBarDrawsTheTicsItHoldsAndEveryNthOnFrequency) {
     ASSERT_TRUE(LoadFixtureTheme());
     const COLORREF tic = PartColor(kTrackBar, 9, 1);
     struct Case {
         const char* name;
-        WPARAM frequency;   // 0: left as it is
-        size_t columns;     // the two end tics and the inner ones drawn
+        DWORD style;
+        int low, high;
+        std::vector<int> set;   // tics set one by one
+        WPARAM frequency;       // 0: left as it is
+        LRESULT count;          // TBM_GETNUMTICS
+        std::vector<int> drawn; // inner tics on the screen, by value
     } const cases[] = {
-        // Four tics set: four inner columns, never a fifth from the
-        // control's private block being larger than its tics.
-        {"every tic", 0, 6},
-        {"every second tic", 2, 4},
+        {"four tics set", 0, 0, 100, {20, 40, 60, 80}, 0, 6, {20, 40, 60, 80}},
+        {"four tics set, every second drawn", 0, 0, 100, {20, 40, 60, 80}, 2, 6, {40, 80}},
+        // Automatic tics at -5, -3, ..., 7; every second of them drawn.
+        {"automatic tics on a range through zero", TBS_AUTOTICKS, -7, 8, {}, 2, 9, {-3, 1, 5}},
+        // Automatic tics at 3, 6, 9, 12 and 15; every third of them drawn.
+        {"automatic tics, every third drawn", TBS_AUTOTICKS, 0, 16, {}, 3, 7, {9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND track = CreateControl(TRACKBAR_CLASSW, L"", TBS_BOTTOM, 20, 20, 300, 40);
-        SendMessageW(track, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
-        for (int value : {20, 40, 60, 80}) SendMessageW(track, TBM_SETTIC, 0, value);
+        HWND track = CreateControl(TRACKBAR_CLASSW, L"", TBS_BOTTOM | c.style, 20, 20, 300, 40);
+        SendMessageW(track, TBM_SETRANGEMIN, FALSE, c.low);
+        SendMessageW(track, TBM_SETRANGEMAX, FALSE, c.high);
+        for (int value : c.set) SendMessageW(track, TBM_SETTIC, 0, value);
         if (c.frequency) SendMessageW(track, TBM_SETTICFREQ, c.frequency, 0);
-        ASSERT_EQ(SendMessageW(track, TBM_GETNUMTICS, 0, 0), 6);
+        ASSERT_EQ(SendMessageW(track, TBM_GETNUMTICS, 0, 0), c.count);
         InvalidateRect(track, nullptr, FALSE);
         Capture(track);
         const int row = FirstRowWith(tic);
         ASSERT_GE(row, 0);
         const std::vector<int> columns = ColumnsWith(row, tic);
-        EXPECT_EQ(columns.size(), c.columns);
-        // The inner tics lie in step with their values between the ends.
-        if (columns.size() == c.columns && c.columns == 6) {
-            const int left = columns.front(), span = columns.back() + 1 - left;
-            for (int k = 1; k <= 4; ++k) EXPECT_NEAR(columns[k] - left, span * k / 5, 1) << "tic " << k;
-        }
-        if (columns.size() == c.columns && c.columns == 4) {
-            const int left = columns.front(), span = columns.back() + 1 - left;
-            EXPECT_NEAR(columns[1] - left, span * 2 / 5, 1);
-            EXPECT_NEAR(columns[2] - left, span * 4 / 5, 1);
-        }
+        ASSERT_EQ(columns.size(), c.drawn.size() + 2);
+        // Each inner tic lies in step with its value between the end tics.
+        const int left = columns.front(), span = columns.back() - left;
+        for (size_t k = 0; k < c.drawn.size(); ++k)
+            EXPECT_NEAR(columns[k + 1] - left, span * (c.drawn[k] - c.low) / (c.high - c.low), 1)
+                << "tic " << c.drawn[k];
         DestroyWindow(track);
     }
 }
