@@ -6,6 +6,7 @@
 
 #include "foundation/String.h"
 #include "skin/theme/GdiHelpers.h"
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SchemaLock.h"
 #include "skin/theme/SkinImage.h"
 #include "skin/theme/SkinMetrics.h"
@@ -67,56 +68,6 @@ void FrameRectColour(HDC dc, const RECT& r, int width, COLORREF colour) {
 }
 
 }  // namespace
-
-// A memory DC and bitmap at least as large as the last caption drawn.
-struct FrameBuffer {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    int width = 0;
-    int height = 0;
-
-    ~FrameBuffer() { Free(); }
-    void Free() {
-        if (dc) {
-            SelectObject(dc, previous);
-            DeleteDC(dc);
-        }
-        if (bitmap) DeleteObject(bitmap);
-        dc = nullptr;
-        bitmap = nullptr;
-        previous = nullptr;
-        width = height = 0;
-    }
-    // A DC for drawing `rect` of `target` in the target's coordinates.
-    HDC Begin(HDC target, const RECT& rect) {
-        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-        if (!dc || w > width || h > height) {
-            Free();
-            dc = CreateCompatibleDC(target);
-            bitmap = dc ? CreateCompatibleBitmap(target, w, h) : nullptr;
-            if (!bitmap) {
-                Free();
-                return nullptr;
-            }
-            previous = SelectObject(dc, bitmap);
-            width = w;
-            height = h;
-        }
-        SetViewportOrgEx(dc, -rect.left, -rect.top, nullptr);
-        return dc;
-    }
-    void End(HDC target, const RECT& rect) {
-        SetViewportOrgEx(dc, 0, 0, nullptr);
-        BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dc, 0, 0, SRCCOPY);
-    }
-};
-
-void SkinSchema::ReleaseFrameBuffer() {
-    SchemaLock guard(lock);
-    delete frameBuffer;
-    frameBuffer = nullptr;
-}
 
 HICON GetWindowIconHandle(HWND window, bool forCaption) {
     const DWORD style = Style(window), ex = ExStyle(window);
@@ -212,9 +163,8 @@ void SkinSchema::DrawFrame(HDC dc, SkinFrameState* window) {
     const RECT caption = {0, 0, W, m.top};
     if (IsRectEmpty(&caption)) return;
     SchemaLock guard(lock);
-    if (!frameBuffer) frameBuffer = new FrameBuffer;
-    const HDC buffer = frameBuffer->Begin(dc, caption);
-    if (!buffer) return;
+    PaintBuffer paint(dc, caption);
+    const HDC buffer = paint.Get();
     // The buffer is drawn as the target would be: same layout.
     DynSetLayout(buffer, DynGetLayout(dc));
     const int captionPart = tool ? kSmallCaption : (style & WS_MAXIMIZE) ? kMaxCaption
@@ -245,7 +195,6 @@ void SkinSchema::DrawFrame(HDC dc, SkinFrameState* window) {
     RECT textRect = {textLeft, b2 + 1, x0, m.top};
     if (theme) theme->DrawText(buffer, tool ? kSmallCaption : kCaption, state, text, flags, textRect);
     if (oldFont) SelectObject(buffer, oldFont);
-    frameBuffer->End(dc, caption);
 }
 
 int SkinSchema::LayoutCaptionButtons(HDC dc, SkinFrameState* window) {

@@ -82,7 +82,6 @@ SkinSchema::SkinSchema(ThemeResources* resources)
 SkinSchema::~SkinSchema() {
     ClearProperties();
     ClearRegionCache();
-    ReleaseFrameBuffer();
     for (auto* node = themeData.GetStartPosition(); node; node = themeData.GetNextNode(node)) delete node->value;
     themeData.RemoveAll();
     delete metrics;

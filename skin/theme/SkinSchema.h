@@ -17,7 +17,6 @@ class SkinManager;
 class SkinMetrics;
 class SkinThemeData;
 class ThemeResources;
-struct FrameBuffer;
 struct RegionCacheSet;
 struct RegionCacheEntry;
 struct ScrollBarState;
@@ -111,8 +110,6 @@ public:
     // kind: 0 left frame, 1 caption, 2 right frame, 3 bottom frame.
     void RegionFromBitmap(HBITMAP bitmap, int kind, RegionCacheEntry& entry, const RECT& rect, COLORREF key);
     void ClearRegionCache();
-    // Frees the off-screen buffer the caption is drawn in.
-    void ReleaseFrameBuffer();
 
     // Parses the whole INI text of the source: 0, or -1 when the text gave no
     // property at all (a missing line end, another encoding), which is no
@@ -150,9 +147,6 @@ public:
     // Window-region pieces per frame geometry, in creation order; owned and
     // guarded by the lock, since windows of every thread ask for them.
     std::vector<RegionCacheSet*> regionCache;
-    // The caption's off-screen buffer, kept from paint to paint (a new one
-    // per paint costs more than the caption's drawing); guarded by the lock.
-    FrameBuffer* frameBuffer = nullptr;
     // Class list (upper-case) to its theme-data handle; owned.
     HashMap<String, SkinThemeData*> themeData;
     HashMap<uint32_t, ThemeValue*> properties;

@@ -127,18 +127,6 @@ Figures Measure() {
     return {Median(opens), Median(repaints)};
 }
 
-BOOL CALLBACK CountWindow(HWND window, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, &CountWindow, count);
-    return TRUE;
-}
-
-int ThreadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 // GDI objects left behind per dialog of each template, over 30 of each.
 void PrintLeaks(const char* look) {
     const struct {
@@ -161,7 +149,7 @@ bool Reliability() {
     const int dialogs[] = {IDD_START, IDD_TREE_ENTRY, IDD_SIMPLE_ENTRY};
     SkinManager* manager = SkinManager::Current();
     for (int id : dialogs) Close(Open(id));
-    const int gdi = testsupport::LiveGdiObjects(), windows = ThreadWindows();
+    const int gdi = testsupport::LiveGdiObjects(), windows = testsupport::ThreadWindows();
     const int objects = manager->windowMap.GetCount();
     const double start = NowSeconds();
     for (int i = 0; i < 1000; ++i) {
@@ -173,7 +161,7 @@ bool Reliability() {
         Close(dialog);
     }
     const double seconds = NowSeconds() - start;
-    const int gdiAfter = testsupport::LiveGdiObjects(), windowsAfter = ThreadWindows();
+    const int gdiAfter = testsupport::LiveGdiObjects(), windowsAfter = testsupport::ThreadWindows();
     const int objectsAfter = manager->windowMap.GetCount();
     printf("1,000 skinned dialogs opened and closed in %.1f s: GDI objects %d -> %d%s, windows %d -> %d, "
            "skin objects %d -> %d\n",

@@ -581,6 +581,60 @@ TEST_P(SkinnedDialogs, MatchTheUnskinnedProgramAndShowTheTheme) {
     }
 }
 
+// The start dialog's system menu (Alt+Space) is the skin's popup, framed by
+// the theme's menu borders.
+TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
+    ThemeView theme;
+    ASSERT_NE(nullptr, theme.schema);
+    ProgramRun run(testsupport::ProgramFolder() + ZP_TEST_PROGRAM_DIR L"zupu.exe");
+    SetCursorPos(0, 0);
+    const DWORD pid = run.Start();
+    ASSERT_NE(0u, pid);
+    HWND start = WaitForDialog(pid, kAppName, IDC_DATA_FILE);
+    ASSERT_NE(nullptr, start);
+    PostMessageW(start, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+    HWND popup = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<HWND> popups =
+            TopLevelWindows(pid, [](HWND w) { return ClassName(w) == L"KZSkinPopupMenu"; });
+        popup = popups.empty() ? nullptr : popups.front();
+        return popup != nullptr;
+    })) << "no skinned popup opened";
+    RECT r = {};
+    GetWindowRect(popup, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 20);
+    Pixels last;
+    WaitUntil([&] {
+        SendSettles(popup);
+        Pixels now = Screenshot(popup, ShotFolder() + L"Start-system-menu-skinned.bmp");
+        const bool same = !now.bgr.empty() && now.width == last.width && now.height == last.height && now.bgr == last.bgr;
+        last = std::move(now);
+        return same;
+    });
+    ASSERT_EQ(w, last.width);
+    Scene shown;
+    shown.pixels = std::move(last);
+    // The borders as the theme draws them at the popup's size.
+    SkinThemeData* menuTheme = theme.schema->OpenThemeData(String(L"MENU"));
+    ASSERT_NE(nullptr, menuTheme);
+    Drawing borders(w, h, RGB(1, 2, 3));
+    const RECT all = {0, 0, w, h};
+    menuTheme->DrawBackground(borders.dc, 10, 0, &all);
+    for (const POINT& p : std::vector<POINT>{{w / 2, 0}, {0, h / 2}, {w - 1, h / 2}, {w / 2, h - 1}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(Hex(borders.At(p.x, p.y)), Hex(shown.At(p.x, p.y)));
+    }
+    // Escape closes the menu, and the dialog goes on as before.
+    PostMessageW(start, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }));
+    Click(start, IDCANCEL);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(run.WaitForExit(pid, kTimeoutMs, &exitCode));
+    EXPECT_EQ(0u, exitCode);
+}
+
 const Build kBuilds[] = {
     {ZP_TEST_PROGRAM_DIR L"zupu.exe", L"zupu_unskinned.exe", Entry::Start, L"Start"},
     {L"zupu_laopu5.exe", L"zupu_laopu5_unskinned.exe", Entry::TreeLimited, L"TreeLineageLimited"},

@@ -21,16 +21,7 @@ namespace {
 
 using fixtures::Bytes;
 
-class Random {
-public:
-    explicit Random(unsigned seed) : state_(seed * 2654435761u + 7) {}
-    unsigned Next(unsigned n) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return n ? (state_ >> 8) % n : 0;
-    }
-private:
-    unsigned state_;
-};
+using testsupport::Random;
 
 std::vector<Bytes> Variants(const Bytes& file, unsigned seed) {
     std::vector<Bytes> out;

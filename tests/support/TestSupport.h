@@ -23,6 +23,9 @@ double NowSeconds();
 // (checked once); a test then skips its count with that reason.
 int LiveGdiObjects();
 
+// The windows of the calling thread, top-level ones and all their children.
+int ThreadWindows();
+
 // The stack that zupu.exe runs on: the linker's default reservation of 2 MB.
 const size_t kProgramStackSize = 2 * 1024 * 1024;
 
@@ -31,6 +34,21 @@ const size_t kProgramStackSize = 2 * 1024 * 1024;
 // too, whatever stack its own main thread was given. False when the thread
 // could not be started.
 bool RunOnProgramStack(const std::function<void()>& work);
+
+// A small repeatable pseudo-random sequence for the robustness tests, the
+// same on every run and every machine, so that a failing case can be found again.
+class Random {
+public:
+    explicit Random(unsigned seed) : state_(seed * 2654435761u + 7) {}
+    // A number below n (0 when n is 0).
+    unsigned Next(unsigned n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return n ? (state_ >> 8) % n : 0;
+    }
+
+private:
+    unsigned state_;
+};
 
 // UTF-8 for messages of failed assertions.
 std::string Utf8(const wchar_t* text);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinThemeData.h"
 #include "ui/framework/Gdi.h"
 
@@ -89,7 +90,7 @@ void SkinScrollBar::Paint(HDC target) {
     HWND window = GetHwnd();
     RECT client = {};
     GetClientRect(window, &client);
-    BufferedDC buffer(target, &client);
+    PaintBuffer buffer(target, client);
     HDC dc = buffer.Get();
     if (IsSizeBox()) {
         FillParentBackground(dc, client, WM_CTLCOLORSTATIC);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
@@ -163,10 +164,8 @@ void SkinFrame::LayoutMenuBar() {
     menuBarRect.bottom = y + rowHeight + 1;
 }
 
-void SkinFrame::DrawMenuBar(HDC target) {
+void SkinFrame::DrawMenuBar(HDC dc) {
     if (IsRectEmpty(&menuBarRect)) return;
-    BufferedDC buffer(target, &menuBarRect);
-    HDC dc = buffer.Get();
     SkinMetrics* metrics = GetMetrics();
     RECT face = menuBarRect;
     face.bottom -= 1;
@@ -211,12 +210,18 @@ void SkinFrame::DrawMenuBar(HDC target) {
 void SkinFrame::RedrawMenuBar() {
     if (IsRectEmpty(&menuBarRect)) return;
     HWND window = GetHwnd();
-    HDC dc = GetWindowDC(window);
-    if (!dc) return;
-    DrawMenuBar(dc);
     RECT client = {};
     GetClientRect(window, &client);
-    if (client.bottom - client.top < 1) SkinWindow::DrawNonClient(dc);
+    if (client.bottom - client.top < 1) {
+        PaintNonClient();
+        return;
+    }
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    {
+        PaintBuffer buffer(dc, menuBarRect);
+        DrawMenuBar(buffer.Get());
+    }
     ReleaseDC(window, dc);
 }
 

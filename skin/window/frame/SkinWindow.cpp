@@ -1,6 +1,7 @@
 #include "skin/window/frame/SkinWindow.h"
 
 #include "skin/theme/GdiHelpers.h"
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
@@ -468,24 +469,37 @@ void SkinWindow::OnNcPaint() {
         return;
     }
     UpdateCaptionButtons();
-    HWND window = GetHwnd();
-    HDC dc = GetWindowDC(window);
-    if (!dc) return;
-    DrawNonClient(dc);
-    ReleaseDC(window, dc);
+    PaintNonClient();
 }
 
 void SkinWindow::RedrawNonClient() {
     HWND window = GetHwnd();
     if (!IsWindow(window)) return;
-    if (HasApplyFlags(SkinApplyFrames)) {
-        HDC dc = GetWindowDC(window);
-        if (!dc) return;
-        DrawNonClient(dc);
-        ReleaseDC(window, dc);
-    } else {
+    if (HasApplyFlags(SkinApplyFrames))
+        PaintNonClient();
+    else
         SendMessageW(window, WM_NCPAINT, 1, 0);
+}
+
+void SkinWindow::PaintNonClient() {
+    HWND window = GetHwnd();
+    if (nestedRecalc) return;
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    RECT whole = {}, client = {};
+    GetWindowRect(window, &whole);
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    OffsetRect(&client, origin.x - whole.left, origin.y - whole.top);
+    OffsetRect(&whole, -whole.left, -whole.top);
+    {
+        // One buffer and one copy: Wine copies tall narrow pieces row by row,
+        // so a buffer per scroll bar costs more than the whole frame.
+        PaintBuffer buffer(dc, whole, &client);
+        DrawNonClient(buffer.Get());
     }
+    ReleaseDC(window, dc);
 }
 
 void SkinWindow::DrawNonClient(HDC dc) {
@@ -497,9 +511,7 @@ void SkinWindow::DrawNonClient(HDC dc) {
         ScrollBarState& bar = bars[i];
         if (!bar.present) continue;
         if (!(tracking && tracking->state == &bar && tracking->dragging)) UpdateScrollBar(bar);
-        if (IsRectEmpty(&bar.rect)) continue;
-        BufferedDC buffer(dc, &bar.rect);
-        PaintScrollBar(buffer.Get(), bar);
+        if (!IsRectEmpty(&bar.rect)) PaintScrollBar(dc, bar);
     }
     if (bars[SB_HORZ].present && bars[SB_VERT].present) {
         const RECT& h = bars[SB_HORZ].rect;

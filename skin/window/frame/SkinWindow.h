@@ -70,6 +70,9 @@ public:
     void RecalcFrame();
     void RecalcNcWithoutScrollBits();
     void RedrawNonClient();
+    // Slot 19 on the window DC, through one off-screen buffer of the whole
+    // window that is copied to everything but the client area.
+    void PaintNonClient();
     void UpdateCaptionButtons();
     void UpdateWindowRegion(int width, int height);
 

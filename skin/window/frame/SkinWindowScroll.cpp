@@ -3,6 +3,7 @@
 // loop that turns a press and a drag into WM_HSCROLL and WM_VSCROLL messages
 // with auto-repeat.
 
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/window/frame/SkinWindow.h"
@@ -139,7 +140,7 @@ void SkinWindow::DrawScrollBar(ScrollBarState& s) {
     if (!dc) return;
     {
         const RECT r = GetScrollBarRect(s.barId);
-        BufferedDC buffer(dc, &r);
+        PaintBuffer buffer(dc, r);
         if (!(tracking && tracking->dragging)) UpdateScrollBar(s);
         PaintScrollBar(buffer.Get(), s);
     }

@@ -2,6 +2,7 @@
 // or in the classic flat look.
 
 #include "skin/theme/GdiHelpers.h"
+#include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/window/OsVersion.h"
@@ -274,7 +275,7 @@ void SkinMenu::PaintPopup(HDC given) {
     if (!tracker) return;
     RECT client = {};
     GetClientRect(window, &client);
-    BufferedDC buffer(paint.Get(), &client);
+    PaintBuffer buffer(paint.Get(), client);
     HDC dc = buffer.Get();
 
     SkinMetrics* metrics = GetMetrics();

@@ -16,22 +16,13 @@
 #include "skin/theme/ThemeResources.h"
 #include "skin/theme/ThemeTestSupport.h"
 #include "skin/theme/ThemeVocabulary.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 using Image = std::vector<BYTE>;
 
-class Random {
-public:
-    explicit Random(unsigned seed) : state_(seed * 2654435761u + 7) {}
-    unsigned Next(unsigned n) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return n ? (state_ >> 8) % n : 0;
-    }
-
-private:
-    unsigned state_;
-};
+using testsupport::Random;
 
 DWORD Get32(const Image& image, size_t at) {
     DWORD value;

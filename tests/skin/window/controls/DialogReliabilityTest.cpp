@@ -16,19 +16,6 @@
 
 namespace {
 
-BOOL CALLBACK CountWindow(HWND window, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, &CountWindow, count);
-    return TRUE;
-}
-
-// The windows of this thread, top-level and children.
-int ThreadWindows() {
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 class DialogReliabilityTest : public skintest::SkinnedTest {};
@@ -85,12 +72,12 @@ TEST_F(DialogReliabilityTest, SkinnedDialogsGiveBackEverythingTheyTake) {
     // The first dialogs fill the caches that live as long as the theme.
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(openAndClose());
     const int gdiBefore = testsupport::LiveGdiObjects();
-    const int windowsBefore = ThreadWindows();
+    const int windowsBefore = testsupport::ThreadWindows();
     const int objectsBefore = manager->windowMap.GetCount();
 
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(openAndClose()) << "dialog " << i;
 
-    EXPECT_EQ(ThreadWindows(), windowsBefore);
+    EXPECT_EQ(testsupport::ThreadWindows(), windowsBefore);
     EXPECT_EQ(manager->windowMap.GetCount(), objectsBefore);
     if (gdiBefore < 0) {
         GTEST_SKIP() << "no GDI object count on this system";

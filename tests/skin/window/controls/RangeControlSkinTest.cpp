@@ -135,6 +135,10 @@ TEST_F(RangeControlSkinTest, SpinBesideAnEditJoinsTheEditsFrame) {
             << "the side toward the edit: " << Describe(Pixel(open, mid));
         DestroyWindow(spin);
         DestroyWindow(edit);
+        // The buddy's skin object goes with its window, though the up-down
+        // control had subclassed it as well.
+        EXPECT_EQ(manager->FindSkinObject(edit), nullptr);
+        EXPECT_EQ(manager->FindSkinObject(spin), nullptr);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <prsht.h>
 
 #include <string>
 #include <vector>
@@ -251,6 +252,120 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
         const UINT id = button->GetId();
         const COLORREF want = id == SC_CLOSE ? fx::kMdiClose : id == SC_RESTORE ? fx::kMdiRestore : fx::kMdiMin;
         EXPECT_EQ(Hex(want), Hex(c.At(Centre(button->rect)))) << id;
+    }
+}
+
+
+// ---------------------------------------------------------------- dialogs and class brushes
+
+int g_ncActivates = 0;
+INT_PTR CALLBACK CountingDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_NCACTIVATE) ++g_ncActivates;
+    return message == WM_INITDIALOG;
+}
+
+// The skin paints the activation itself, but the dialog's own procedure still
+// hears of it, read at full pointer size.
+TEST_F(SkinWindowTest, ADialogsProcedureHearsOfActivation) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    HWND dialog = Keep(CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SKIN_DIALOG), nullptr,
+                                          &CountingDialogProc, 0));
+    ASSERT_NE(nullptr, dialog);
+    SkinWindow* skin = SkinOf(dialog);
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ(SkinWindowDialog, skin->kind);
+    ShowWindow(dialog, SW_SHOW);
+    g_ncActivates = 0;
+    HWND other = Keep(fwtest::CreateHost(L"别处", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 60, 200, 150));
+    ASSERT_TRUE(fwtest::Activate(other));
+    ASSERT_TRUE(fwtest::Activate(dialog));
+    EXPECT_GE(g_ncActivates, 2);
+    EXPECT_EQ(1, skin->active);
+    EXPECT_EQ(Hex(fx::kCaptionActive), Hex(skintest::CaptureWindow(dialog).At(60, 1)));
+}
+
+// A class background given as a colour index erases in the themed colour,
+// and the class keeps its own value.
+TEST_F(SkinWindowTest, AColourIndexBackgroundErasesInTheThemedColour) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    static const bool registered = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = L"ZpSkinFaceBackground";
+        return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window = Keep(CreateWindowExW(0, L"ZpSkinFaceBackground", L"背景", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60,
+                                       300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    SkinWindow* skin = SkinOf(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const RECT& m = skin->margins;
+    EXPECT_EQ(Hex(fx::kBtnFace), Hex(skintest::CaptureWindow(window).At(m.left + 20, m.top + 20)));
+    EXPECT_EQ(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1), GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+}
+
+HWND g_page = nullptr;
+INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) g_page = page;
+    return FALSE;
+}
+
+// A page of a tabbed sheet is painted with the theme's tab body, kept as one
+// pattern brush: the bitmap and memory DC it was made from are gone with the
+// making, and a child that asks again gets the same brush, aligned to the page.
+TEST_F(SkinWindowTest, APropertyPageUsesTheTabBodyPatternAndKeepsOnlyTheBrush) {
+    ASSERT_TRUE(LoadTheme());
+    g_page = nullptr;
+    PROPSHEETPAGEW page = {};
+    page.dwSize = sizeof(page);
+    page.hInstance = GetModuleHandleW(nullptr);
+    page.pszTemplate = MAKEINTRESOURCEW(IDD_SKIN_PAGE);
+    page.pfnDlgProc = &PageProc;
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+    header.hInstance = GetModuleHandleW(nullptr);
+    header.pszCaption = L"Sheet";
+    header.nPages = 1;
+    header.ppsp = &page;
+    HWND sheet = Keep(reinterpret_cast<HWND>(PropertySheetW(&header)));
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_NE(nullptr, g_page);
+    SkinWindow* skin = SkinOf(g_page);
+    ASSERT_NE(nullptr, skin);
+    ASSERT_EQ(SkinWindowPropertyPage, skin->kind);
+    SkinMetrics* metrics = skin->GetMetrics();
+    ASSERT_NE(nullptr, metrics);
+    fwtest::PumpPending();
+    // Start from no brush, so that the making is counted here.
+    if (metrics->patternBrush) DeleteObject(metrics->patternBrush);
+    metrics->patternBrush = nullptr;
+    HWND option = GetDlgItem(g_page, 1001);
+    ASSERT_NE(nullptr, option);
+    const int before = testsupport::LiveGdiObjects();
+    HDC dc = GetDC(option);
+    const HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(g_page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(option)));
+    ASSERT_NE(nullptr, brush);
+    EXPECT_EQ(metrics->patternBrush, brush);
+    LOGBRUSH log = {};
+    ASSERT_EQ(static_cast<int>(sizeof(log)), GetObjectW(brush, sizeof(log), &log));
+    EXPECT_EQ(static_cast<UINT>(BS_PATTERN), log.lbStyle);
+    EXPECT_EQ(TRANSPARENT, GetBkMode(dc));
+    RECT pageRect, optionRect;
+    GetWindowRect(g_page, &pageRect);
+    GetWindowRect(option, &optionRect);
+    POINT origin = {};
+    GetBrushOrgEx(dc, &origin);
+    EXPECT_EQ(pageRect.left - optionRect.left, origin.x);
+    EXPECT_EQ(pageRect.top - optionRect.top, origin.y);
+    EXPECT_EQ(brush, reinterpret_cast<HBRUSH>(SendMessageW(g_page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                           reinterpret_cast<LPARAM>(option))));
+    ReleaseDC(option, dc);
+    if (before >= 0) {
+        EXPECT_EQ(before + 1, testsupport::LiveGdiObjects()) << "only the brush stays";
     }
 }
 

@@ -452,10 +452,42 @@ TEST_F(PopupMenuTest, RightPressesChooseAtOnceButNeverSeparatorsOrEmptySpace) {
             skintest::Click(POINT{border.left, border.top}, true);   // empty popup space
             skintest::Click(ItemPoint(popup, 2), true);               // the separator
             skintest::Click(ItemPoint(popup, 3), true);               // a disabled item
+            skintest::Click(ItemPoint(popup, 4), true);               // a submenu without default
         })
         .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
               [] { skintest::Click(ItemPoint(OpenPopup(), 1), true); });
     EXPECT_EQ(kBravo, Track(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, steps));
+    DestroyMenu(menu);
+}
+
+// A double click chooses what a click would, or a submenu's default item;
+// on a separator or a submenu without default it chooses nothing. The menu
+// holds the capture on its owner, so double clicks come as the owner's class
+// allows them (a dialog's does).
+TEST_F(PopupMenuTest, ADoubleClickNeverChoosesASeparatorButASubmenusDefault) {
+    const ULONG_PTR classStyle = GetClassLongPtrW(host, GCL_STYLE);
+    SetClassLongPtrW(host, GCL_STYLE, classStyle | CS_DBLCLKS);
+    HMENU inner = nullptr;
+    HMENU menu = MakeMenu(&inner);
+    bool openAfterSeparator = false, openAfterBareSubmenu = false;
+    Steps steps;
+    steps.WaitFor([] { return OpenPopup() != nullptr; })
+        .Do([] { skintest::DoubleClick(ItemPoint(OpenPopup(), 2)); })
+        .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
+              [&] {
+                  openAfterSeparator = OpenPopup() != nullptr;
+                  skintest::DoubleClick(ItemPoint(OpenPopup(), 4));
+              })
+        .Then([] { return HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) == 0; },
+              [&] {
+                  openAfterBareSubmenu = OpenPopup() != nullptr;
+                  SetMenuDefaultItem(inner, kInner2, FALSE);
+                  skintest::DoubleClick(ItemPoint(OpenPopup(), 4));
+              });
+    EXPECT_EQ(kInner2, Track(menu, TPM_RETURNCMD, steps));
+    EXPECT_TRUE(openAfterSeparator);
+    EXPECT_TRUE(openAfterBareSubmenu);
+    SetClassLongPtrW(host, GCL_STYLE, classStyle);
     DestroyMenu(menu);
 }
 
