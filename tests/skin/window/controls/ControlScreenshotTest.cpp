@@ -154,6 +154,10 @@ TEST_F(ControlSkinTest, LightBlueControlsPicture) {
     SetFocus(ok);
 
     Settle();
+    // Under Wine an up-down control that moved itself beside its buddy stays
+    // unpainted until its next paint, skinned or not.
+    RedrawWindow(spin, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Settle();
     int width = 0, height = 0;
     const std::wstring path = testsupport::ProgramFolder() + L"control_skins.png";
     ASSERT_TRUE(SaveWindowPicture(window, path, width, height));
