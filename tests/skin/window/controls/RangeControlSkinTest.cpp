@@ -383,6 +383,15 @@ TEST_F(RangeControlSkinTest, MarqueeRunsOnTimer102UntilStopped) {
     Capture(progress);
     EXPECT_EQ(Describe(Pixel(2, 10)), Describe(PartColor(kProgress, 3, 1)));
     EXPECT_EQ(Describe(Pixel(1, 10)), Describe(PartColor(kProgress, 1, 1)));
+
+    // No period given: the control's own default (30 ms) runs the marquee,
+    // two steps a tick, as a program that leaves the period out expects.
+    EXPECT_EQ(SendMessageW(progress, PBM_SETMARQUEE, TRUE, 0), 1);
+    SendMessageW(progress, WM_TIMER, kMarqueeTimer, 0);
+    Capture(progress);
+    EXPECT_EQ(Describe(Pixel(17, 10)), Describe(PartColor(kProgress, 1, 1)));
+    EXPECT_EQ(Describe(Pixel(18, 10)), Describe(PartColor(kProgress, 3, 1)));
+    EXPECT_TRUE(KillTimer(progress, kMarqueeTimer));
 }
 
 // Printing a progress bar (the loading dialog prints one): WM_PRINT goes to
