@@ -22,7 +22,8 @@ for which in "${@:-regexp text store image app theme themedraw skin tree}"; do
       store)  "$ZP_WINE" "$b/store/store_bench.exe" ;;
       image)  "$ZP_WINE" "$b/image/image_bench.exe" "$tools" ;;
       skin)   "$ZP_WINE" "$b/skin/window/skin_bench.exe"
-              "$ZP_WINE" "$b/skin/window/skin_frame_bench.exe" ;;
+              "$ZP_WINE" "$b/skin/window/skin_frame_bench.exe"
+              "$ZP_WINE" "$b/app/skin_dialog_bench.exe" ;;
       app)    "$ZP_WINE" "$b/app/app_bench.exe" ;;
       theme)  "$ZP_WINE" "$b/skin/theme/theme_bench.exe" ;;
       themedraw) "$ZP_WINE" "$b/skin/theme/theme_draw_bench.exe" ;;

@@ -124,8 +124,10 @@ PaintBuffer::~PaintBuffer() {
         RestoreDC(target_, saved);
     }
     if (cache_) {
-        // Whatever a paint left selected or set goes back for the next one.
+        // Whatever a paint left selected, set or clipped goes back for the
+        // next one.
         DynSetLayout(dc_, 0);
+        SelectClipRgn(dc_, nullptr);
         SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT));
         SelectObject(dc_, GetStockObject(BLACK_PEN));
         SelectObject(dc_, GetStockObject(WHITE_BRUSH));

@@ -341,6 +341,37 @@ void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& 
     EXPECT_TRUE(matched) << Describe(c) << ": the scroll bar's arrow is not the theme's;" << mismatch;
 }
 
+// A push button's face: its outer ring is the theme's push-button part in one
+// of its states (normal, hot, pressed, disabled, default), where the part's
+// image covers the button (the same image over black and over white); the
+// system's edge would show its black and white lines there.
+void ExpectThemedPushButton(ThemeView& theme, const Scene& scene, const Control& c) {
+    const DWORD type = c.style & BS_TYPEMASK;
+    if (c.className != L"Button" || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) return;
+    const int w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
+    if (w < 3 || h < 3) return;
+    SkinThemeData* data = theme.schema->OpenThemeData(String(L"BUTTON"));
+    ASSERT_NE(nullptr, data);
+    const RECT r = {0, 0, w, h};
+    std::string mismatch;
+    for (int state = 1; state <= 5; ++state) {
+        Drawing overBlack(w, h, RGB(0, 0, 0)), overWhite(w, h, RGB(255, 255, 255));
+        data->DrawBackground(overBlack.dc, 1, state, &r);
+        data->DrawBackground(overWhite.dc, 1, state, &r);
+        int wrong = 0, opaque = 0;
+        for (const POINT& p : Ring(w, h)) {
+            const COLORREF want = overBlack.At(p.x, p.y);
+            if (want != overWhite.At(p.x, p.y)) continue;
+            ++opaque;
+            const POINT at = scene.ControlPoint(c, p.x, p.y);
+            wrong += scene.At(at.x, at.y) != want;
+        }
+        if (opaque > 0 && wrong == 0) return;
+        mismatch += " state " + std::to_string(state) + ": " + std::to_string(wrong) + " of " + std::to_string(opaque);
+    }
+    ADD_FAILURE() << Describe(c) << ": the push button's edge is not the theme's;" << mismatch;
+}
+
 // Points of the dialog's client area that no control covers.
 std::vector<POINT> BackgroundPoints(const Scene& scene) {
     std::vector<POINT> points;
@@ -368,6 +399,7 @@ void ExpectSkinned(ThemeView& theme, const Scene& scene) {
     EXPECT_EQ(m.right, scene.pixels.width - scene.client.cx - scene.clientOrigin.x);
     EXPECT_EQ(m.bottom, scene.pixels.height - scene.client.cy - scene.clientOrigin.y);
     for (const Control& c : scene.controls) {
+        if (c.visible) ExpectThemedPushButton(theme, scene, c);
         if (!c.visible || !kFramedControls.count(c.className)) continue;
         ExpectThemedFrame(theme, scene, c);
         ExpectThemedScrollBar(theme, scene, c);

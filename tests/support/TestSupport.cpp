@@ -85,6 +85,22 @@ DWORD WINAPI RunWork(void* work) {
 
 }  // namespace
 
+namespace {
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    EnumChildWindows(window, &CountWindow, count);
+    return TRUE;
+}
+
+}  // namespace
+
+int ThreadWindows() {
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 int LiveGdiObjects() {
     static const BYTE* const table = [] {
         const BYTE* t = GdiHandleTable();

@@ -23,6 +23,9 @@ double NowSeconds();
 // (checked once); a test then skips its count with that reason.
 int LiveGdiObjects();
 
+// The windows of the calling thread, top-level ones and all their children.
+int ThreadWindows();
+
 // The stack that zupu.exe runs on: the linker's default reservation of 2 MB.
 const size_t kProgramStackSize = 2 * 1024 * 1024;
 

@@ -80,6 +80,23 @@ TEST(PaintBuffer, APaintsLayoutAndFontDoNotReachTheNextPaint) {
     DeleteObject(font);   // no longer selected anywhere
 }
 
+// A clip region one paint leaves on the kept buffer would keep the next
+// paint from covering those pixels, and the last paint's content would be
+// copied out in their place.
+TEST(PaintBuffer, APaintsClipRegionDoesNotReachTheNextPaint) {
+    Canvas target(30, 30, RGB(255, 255, 255));
+    {
+        PaintBuffer buffer(target.dc, RECT{0, 0, 30, 30});
+        Fill(buffer.Get(), RECT{0, 0, 30, 30}, RGB(200, 0, 0));
+        ExcludeClipRect(buffer.Get(), 0, 0, 30, 30);
+    }
+    {
+        PaintBuffer again(target.dc, RECT{0, 0, 30, 30});
+        Fill(again.Get(), RECT{0, 0, 30, 30}, RGB(0, 0, 200));
+    }
+    EXPECT_EQ(Hex(RGB(0, 0, 200)), Hex(target.Pixel(15, 15)));
+}
+
 // A palette bitmap as the target gets a buffer of its format, also when the
 // kept buffer was made for a true-colour one.
 TEST(PaintBuffer, ThePaletteFormatOfAMemoryTargetIsFollowed) {

@@ -1,6 +1,7 @@
-// The program's LightBlue theme on a window full of skinned controls, read
-// back from the window and kept as control_skins.png beside the test program
-// for a person to look at.
+// The program's LightBlue theme on a window full of skinned controls (with
+// progress bars, a trackbar, a spin beside its edit, a list box and a tree
+// view), read back from the window and kept as control_skins.png beside the
+// test program for a person to look at.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -120,8 +121,42 @@ TEST_F(ControlSkinTest, LightBlueControlsPicture) {
     EnableWindow(off, FALSE);
     Child(window, L"Button", L"拆分", BS_SPLITBUTTON, 370, 254, 80, 26, 16);
     Child(window, STATUSCLASSNAMEW, L"就绪", SBARS_SIZEGRIP, 0, 0, 0, 0, 17);
+
+    HWND progress = Child(window, PROGRESS_CLASSW, L"", 0, 10, 262, 250, 16, 18);
+    SendMessageW(progress, PBM_SETPOS, 60, 0);
+    HWND track = Child(window, TRACKBAR_CLASSW, L"", TBS_AUTOTICKS | TBS_ENABLESELRANGE, 10, 282, 250, 34, 19);
+    SendMessageW(track, TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
+    SendMessageW(track, TBM_SETSEL, FALSE, MAKELPARAM(2, 6));
+    SendMessageW(track, TBM_SETPOS, TRUE, 4);
+    HWND number = Child(window, L"Edit", L"12", ES_NUMBER, 10, 324, 60, 22, 20, WS_EX_CLIENTEDGE);
+    HWND spin = Child(window, UPDOWN_CLASSW, L"", UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 0, 0, 16, 22, 21);
+    SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(number), 0);
+    SendMessageW(spin, UDM_SETRANGE32, 1, 99);
+    HWND marquee = Child(window, PROGRESS_CLASSW, L"", PBS_MARQUEE, 90, 327, 170, 16, 22);
+    SendMessageW(marquee, PBM_SETMARQUEE, TRUE, 100000);
+    for (int i = 0; i < 3; ++i) SendMessageW(marquee, PBM_STEPIT, 0, 0);
+    HWND list = Child(window, L"ListBox", L"", WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT, 280, 290, 120, 70, 23);
+    for (const wchar_t* item : {L"张始祖", L"张文长", L"张文次", L"张文三", L"张文四", L"张文五", L"张文六"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    HWND tree = Child(window, WC_TREEVIEWW, L"", WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, 410, 290,
+                      130, 70, 24, WS_EX_CLIENTEDGE);
+    HTREEITEM parentItem = TVI_ROOT;
+    for (const wchar_t* name : {L"张始祖", L"张文长", L"张武次", L"张德三", L"张德四"}) {
+        TVINSERTSTRUCTW insert = {};
+        insert.hParent = parentItem;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = const_cast<wchar_t*>(name);
+        HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        if (parentItem != TVI_ROOT) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
+        parentItem = item;
+    }
     SetFocus(ok);
 
+    Settle();
+    // Under Wine an up-down control that moved itself beside its buddy stays
+    // unpainted until its next paint, skinned or not.
+    RedrawWindow(spin, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Settle();
     int width = 0, height = 0;
     const std::wstring path = testsupport::ProgramFolder() + L"control_skins.png";

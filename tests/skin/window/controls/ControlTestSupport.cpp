@@ -12,7 +12,7 @@ namespace ctltest {
 
 bool IsPartColor(COLORREF colour) {
     const int r = GetRValue(colour);
-    return colour != CLR_INVALID && GetBValue(colour) == 0x4D && r % 0x20 == 0 && r >= 0x20;
+    return colour != CLR_INVALID && GetBValue(colour) == 0x4D && r % 0x10 == 0 && r >= 0x20;
 }
 
 std::string Describe(COLORREF colour) {

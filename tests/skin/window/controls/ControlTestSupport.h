@@ -23,7 +23,8 @@ namespace ctltest {
 const WORD kFixtureThemeId = 240;
 
 // The codes of the fixture theme's classes.
-enum ThemeClassCode : int { kButton = 0x20, kComboBox = 0x40, kTab = 0x60, kHeader = 0x80, kToolBar = 0xA0, kEdit = 0xC0 };
+enum ThemeClassCode : int { kButton = 0x20, kComboBox = 0x40, kTab = 0x60, kHeader = 0x80, kToolBar = 0xA0, kEdit = 0xC0,
+                            kSpin = 0xD0, kTrackBar = 0xE0, kProgress = 0xF0 };
 
 // The colour of (class, part, state) in the fixture theme.
 inline COLORREF PartColor(int themeClass, int part, int state) {

@@ -21,6 +21,7 @@ import zlib
 from pathlib import Path
 
 BUTTON, COMBOBOX, TAB, HEADER, TOOLBAR, EDIT = 0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0
+SPIN, TRACKBAR, PROGRESS = 0xD0, 0xE0, 0xF0
 BLUE = 0x4D
 # The inside of the group-box frame, which BorderOnly keeps from being drawn.
 GROUP_INSIDE = (0x11, 0x22, 0x33)
@@ -76,7 +77,19 @@ IMAGES = {
     "ToolSplit.png": frames(TOOLBAR, 3, 5),
     "ToolSplitDrop.png": frames(TOOLBAR, 4, 5),
     "ToolSeparator.png": frames(TOOLBAR, 5, 1),
+    "SpinUp.png": frames(SPIN, 1, 4),
+    "SpinDown.png": frames(SPIN, 2, 4),
+    "SpinUpHorz.png": frames(SPIN, 3, 4),
+    "SpinDownHorz.png": frames(SPIN, 4, 4),
+    "TrackTrack.png": frames(TRACKBAR, 1, 1),
+    "TrackTrackVert.png": frames(TRACKBAR, 2, 1),
+    **{f"TrackThumb{part}.png": frames(TRACKBAR, part, 5) for part in range(3, 9)},
+    "ProgressBar.png": frames(PROGRESS, 1, 1),
+    "ProgressBarVert.png": frames(PROGRESS, 2, 1),
+    "ProgressChunk.png": frames(PROGRESS, 3, 1),
+    "ProgressChunkVert.png": frames(PROGRESS, 4, 1),
 }
+THUMBS = ["Thumb", "ThumbBottom", "ThumbTop", "ThumbVert", "ThumbLeft", "ThumbRight"]
 
 
 def image_part(section, image, count, sizing="Stretch", extra=()):
@@ -122,6 +135,24 @@ def theme(borderfill):
     lines += image_part("Toolbar.SplitButton", "ToolSplit.png", 5)
     lines += image_part("Toolbar.SplitButtonDropDown", "ToolSplitDrop.png", 5)
     lines += image_part("Toolbar.Separator", "ToolSeparator.png", 1)
+    lines += image_part("Spin.Up", "SpinUp.png", 4)
+    lines += image_part("Spin.Down", "SpinDown.png", 4)
+    lines += image_part("Spin.UpHorz", "SpinUpHorz.png", 4)
+    lines += image_part("Spin.DownHorz", "SpinDownHorz.png", 4)
+    lines += image_part("TrackBar.Track", "TrackTrack.png", 1)
+    lines += image_part("TrackBar.TrackVert", "TrackTrackVert.png", 1)
+    for part, name in enumerate(THUMBS, start=3):
+        lines += image_part(f"TrackBar.{name}", f"TrackThumb{part}.png", 5)
+    lines += ["[TrackBar.Tics]", f"Color = {rgb(code(TRACKBAR, 9, 1))}", ""]
+    lines += ["[TrackBar.TicsVert]", f"Color = {rgb(code(TRACKBAR, 10, 1))}", ""]
+    # Chunks of 6 with gaps of 2 inside a 2-pixel bar margin; the border-fill
+    # variant has a smooth bar (chunk 1, no space).
+    chunk, space = (1, 0) if borderfill else (6, 2)
+    lines += ["[Progress]", f"ProgressChunkSize = {chunk}", f"ProgressSpaceSize = {space}", ""]
+    lines += image_part("Progress.Bar", "ProgressBar.png", 1, "Stretch", ["SizingMargins = 2, 2, 2, 2"])
+    lines += image_part("Progress.BarVert", "ProgressBarVert.png", 1, "Stretch", ["SizingMargins = 2, 2, 2, 2"])
+    lines += image_part("Progress.Chunk", "ProgressChunk.png", 1)
+    lines += image_part("Progress.ChunkVert", "ProgressChunkVert.png", 1)
     return lines
 
 
