@@ -473,6 +473,23 @@ TEST_F(TreeDialogTest, FindSearchesLabelsAfterTheStartAndSkipsHeaders) {
 
 // ---------------------------------------------------------------- adding
 
+// Presses 添加为根节点 and answers the generation question with a number, or
+// cancels it when none is given; false when the question never came.
+bool AddRootAnswering(HWND window, DWORD self, const wchar_t* generation) {
+    PostCommand(window, IDC_ENTRY_ADD_ROOT);
+    HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
+    if (input == nullptr) return false;
+    if (generation != nullptr) {
+        SetText(input, IDC_INPUT_TEXT, generation);
+        Click(input, IDOK);
+    } else {
+        Click(input, IDCANCEL);
+    }
+    WaitUntil([&] { return !IsWindow(input); });
+    SendMessageW(window, WM_NULL, 0, 0);
+    return true;
+}
+
 TEST_F(TreeDialogTest, AddsChildrenSiblingsAndRoots) {
     AddFamily();
     std::vector<std::wstring> outline;
@@ -500,13 +517,7 @@ TEST_F(TreeDialogTest, AddsChildrenSiblingsAndRoots) {
             // person's top-level ancestor.
             Select(window, L"张孙乙");
             SetText(window, IDC_ENTRY_TEXT, L"王始祖，王某长子");
-            PostCommand(window, IDC_ENTRY_ADD_ROOT);
-            HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
-            ASSERT_NE(nullptr, input);
-            SetText(input, IDC_INPUT_TEXT, L"7");
-            Click(input, IDOK);
-            WaitUntil([&] { return !IsWindow(input); });
-            SendMessageW(window, WM_NULL, 0, 0);
+            ASSERT_TRUE(AddRootAnswering(window, self, L"7"));
             outline = Outline(Tree(window));
         },
         &dialog);
@@ -559,12 +570,7 @@ TEST_F(TreeDialogTest, WhatIsNotAddedLeavesNoRecord) {
         messages.push_back(Answer(window, self, IDOK, IDOK));
         // A cancelled generation stores no root.
         SetText(window, IDC_ENTRY_TEXT, L"王始祖，王某长子");
-        PostCommand(window, IDC_ENTRY_ADD_ROOT);
-        HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
-        ASSERT_NE(nullptr, input);
-        Click(input, IDCANCEL);
-        WaitUntil([&] { return !IsWindow(input); });
-        SendMessageW(window, WM_NULL, 0, 0);
+        ASSERT_TRUE(AddRootAnswering(window, self, nullptr));
         textAfter = GetText(window, IDC_ENTRY_TEXT);
     });
     EXPECT_EQ((std::vector<std::wstring>{ParseErrorText(ParseErrorNoName)}), messages);
@@ -865,13 +871,7 @@ TEST_F(TreeDialogTest, TheItemsKeepTheTreesShapeThroughEveryChange) {
         check(L"sibling added");
         Select(window, L"子一");
         SetText(window, IDC_ENTRY_TEXT, L"祖丙，某长子");
-        PostCommand(window, IDC_ENTRY_ADD_ROOT);
-        HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
-        ASSERT_NE(nullptr, input);
-        SetText(input, IDC_INPUT_TEXT, L"1");
-        Click(input, IDOK);
-        WaitUntil([&] { return !IsWindow(input); });
-        SendMessageW(window, WM_NULL, 0, 0);
+        ASSERT_TRUE(AddRootAnswering(window, self, L"1"));
         check(L"root added");
         Select(window, L"子五");
         Answer(window, self, IDC_TREE_DELETE, IDOK);
