@@ -28,10 +28,6 @@ String WithoutPrefixes(const String& text) {
     return shown;
 }
 
-HFONT MenuFont(SkinMetrics* metrics) {
-    return metrics && metrics->menuFont ? metrics->menuFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 }  // namespace
 
 SkinFrame::SkinFrame() : menuBarRect(), barModel(new SkinMenu) { barModel->bar = true; }

@@ -1,6 +1,7 @@
 #include "skin/window/menu/SkinMenu.h"
 
 #include "foundation/DllLoader.h"
+#include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
 #include "skin/window/OsVersion.h"
@@ -259,6 +260,10 @@ DWORD LoadGetMenuInfo(HMENU menu) {
     info.cbSize = sizeof(info);
     info.fMask = MIM_STYLE;
     return getMenuInfo(menu, &info) ? info.dwStyle : 0;
+}
+
+HFONT MenuFont(SkinMetrics* metrics) {
+    return metrics && metrics->menuFont ? metrics->menuFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 void UpdateSystemMenuStates(HWND window, HMENU menu) {

@@ -128,3 +128,6 @@ int ItemFromScreenPoint(POINT point, SkinMenu* menu);
 void UpdateSystemMenuStates(HWND window, HMENU menu);
 // The menu's MENUINFO style, 0 when it cannot be read.
 DWORD LoadGetMenuInfo(HMENU menu);
+// The font menus are measured and drawn in: the theme's menu font, else the
+// system's GUI font.
+HFONT MenuFont(SkinMetrics* metrics);

@@ -84,7 +84,7 @@ SIZE SkinMenu::MeasurePopup() {
     if (!window) return size;
     const bool themed = UseThemedLayout();
     SkinMetrics* metrics = GetMetrics();
-    HFONT menuFont = metrics && metrics->menuFont ? metrics->menuFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT menuFont = MenuFont(metrics);
     HDC dc = GetWindowDC(window);
     HGDIOBJ previousFont = SelectObject(dc, menuFont);
     BoldFont bold(menuFont);
@@ -279,7 +279,7 @@ void SkinMenu::PaintPopup(HDC given) {
     HDC dc = buffer.Get();
 
     SkinMetrics* metrics = GetMetrics();
-    HFONT menuFont = metrics && metrics->menuFont ? metrics->menuFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT menuFont = MenuFont(metrics);
     PopupPainter p(dc, this, menuFont);
     p.metrics = metrics;
     p.themed = UseThemedLayout();
