@@ -68,6 +68,12 @@ void PressKey(WORD key, std::initializer_list<WORD> held) {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+POINT ToScreen(HWND window, POINT windowPoint) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return POINT{r.left + windowPoint.x, r.top + windowPoint.y};
+}
+
 Steps& Steps::Then(Condition ready, Action act) {
     steps_.push_back(Entry{std::move(ready), std::move(act)});
     return *this;

@@ -24,6 +24,9 @@ void PressKey(WORD key, std::initializer_list<WORD> held = {});
 
 // The middle of a rectangle.
 POINT Centre(const RECT& rect);
+// A point of the window's coordinates (origin at the frame's top left) on
+// the screen, where the mouse goes.
+POINT ToScreen(HWND window, POINT windowPoint);
 
 // Waits for each condition in turn and then runs its action.
 class Steps {

@@ -22,6 +22,7 @@
 using skintest::Centre;
 using skintest::Hex;
 using skintest::Steps;
+using skintest::ToScreen;
 namespace fx = skintest::fixture;
 
 namespace {
@@ -94,12 +95,6 @@ protected:
 
     static SkinWindow* SkinOf(HWND window) {
         return dynamic_cast<SkinWindow*>(SkinManager::Current()->FindSkinObject(window));
-    }
-
-    static POINT ToScreen(HWND window, POINT p) {
-        RECT r;
-        GetWindowRect(window, &r);
-        return POINT{r.left + p.x, r.top + p.y};
     }
 
     int Count(int code) const {

@@ -22,6 +22,7 @@
 
 using skintest::Centre;
 using skintest::Steps;
+using skintest::ToScreen;
 using skintest::ItemPoint;
 using skintest::OpenPopup;
 
@@ -94,12 +95,6 @@ protected:
 
     static SkinFrame* FrameOf(HWND window) {
         return dynamic_cast<SkinFrame*>(SkinManager::Current()->FindSkinObject(window));
-    }
-
-    static POINT ToScreen(HWND window, POINT windowPoint) {
-        RECT r;
-        GetWindowRect(window, &r);
-        return POINT{r.left + windowPoint.x, r.top + windowPoint.y};
     }
 
     // A point of a bar item in screen coordinates.
