@@ -82,16 +82,6 @@ bool SkinWindow::HasApplyFlags(unsigned flags) const {
 
 bool SkinWindow::HasCaption() const { return IsCaptioned(Style(GetHwnd())); }
 
-HWND SkinWindow::GetTopLevelWindow() const {
-    HWND window = GetHwnd();
-    while (window && (Style(window) & WS_CHILD)) {
-        HWND parent = GetParent(window);
-        if (!parent) break;
-        window = parent;
-    }
-    return window;
-}
-
 POINT SkinWindow::ScreenToWindow(POINT screen) const {
     ScreenToWindowPoint(GetHwnd(), screen);
     return screen;

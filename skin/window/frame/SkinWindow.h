@@ -54,7 +54,6 @@ public:
 
     // Helpers.
     bool HasCaption() const;
-    HWND GetTopLevelWindow() const;
     POINT ScreenToWindow(POINT screen) const;
     HWND GetLinkedMdiHwnd() const;
     bool HasFlatScrollBars() const;
