@@ -1,5 +1,6 @@
 #include "skin/theme/SkinImage.h"
 
+#include "skin/theme/SchemaLock.h"
 #include "skin/theme/ThemeResources.h"
 
 SkinImageCache::SkinImageCache() { InitializeCriticalSection(&lock_); }
@@ -11,13 +12,12 @@ SkinImageCache::~SkinImageCache() {
 
 SkinImage* SkinImageCache::Get(ThemeResources* loader, const String& name) {
     if (!loader || name.IsEmpty()) return nullptr;
-    EnterCriticalSection(&lock_);
+    SchemaLock guard(lock_);
     SkinImage* image = nullptr;
     if (!images_.Lookup(name, image)) {
         image = loader->LoadImage(name);
         if (image) images_.SetAt(name, image);
     }
-    LeaveCriticalSection(&lock_);
     return image;
 }
 
@@ -27,27 +27,23 @@ SIZE SkinImageCache::GetImageSize(ThemeResources* loader, const String& name) {
 }
 
 void SkinImageCache::RemoveAll() {
-    EnterCriticalSection(&lock_);
+    SchemaLock guard(lock_);
     for (auto* node = images_.GetStartPosition(); node; node = images_.GetNextNode(node)) delete node->value;
     images_.RemoveAll();
-    LeaveCriticalSection(&lock_);
 }
 
 int SkinImageCache::GetCount() {
-    EnterCriticalSection(&lock_);
-    const int count = images_.GetCount();
-    LeaveCriticalSection(&lock_);
-    return count;
+    SchemaLock guard(lock_);
+    return images_.GetCount();
 }
 
 size_t SkinImageCache::BitmapBytes() {
-    EnterCriticalSection(&lock_);
+    SchemaLock guard(lock_);
     size_t bytes = 0;
     for (auto* node = images_.GetStartPosition(); node; node = images_.GetNextNode(node)) {
         BITMAP info = {};
         if (node->value->bitmap && GetObjectW(node->value->bitmap, sizeof(info), &info))
             bytes += static_cast<size_t>(info.bmWidthBytes) * info.bmHeight;
     }
-    LeaveCriticalSection(&lock_);
     return bytes;
 }

@@ -5,6 +5,7 @@
 
 #include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/controls/ControlSkin.h"
 #include "ui/framework/Gdi.h"
 
 namespace {
@@ -76,14 +77,8 @@ void SkinScrollBar::OnMouseMove(int x, int y) {
     const int part = ScrollBarHitTest(own, x, y);
     if (part == own.hotPart) return;
     own.hotPart = part;
-    InvalidateRect(GetHwnd(), nullptr, FALSE);
-    if (part) {
-        TRACKMOUSEEVENT track = {};
-        track.cbSize = sizeof(track);
-        track.dwFlags = TME_LEAVE;
-        track.hwndTrack = GetHwnd();
-        TrackMouseEvent(&track);
-    }
+    InvalidateNoErase(GetHwnd());
+    if (part) RequestMouseLeave(GetHwnd());
 }
 
 void SkinScrollBar::Paint(HDC target) {
@@ -106,25 +101,22 @@ void SkinScrollBar::Paint(HDC target) {
     PaintScrollBar(dc, own);
 }
 
-LRESULT SkinScrollBar::OnSetScrollInfo(WPARAM redraw, LPARAM info) {
+void SkinScrollBar::PaintNowIfVisible() {
     HWND window = GetHwnd();
+    if (!IsWindowVisible(window)) return;
+    ClientDC dc(window);
+    Paint(dc);
+}
+
+LRESULT SkinScrollBar::OnSetScrollInfo(WPARAM redraw, LPARAM info) {
     const LRESULT result = DefWindowProc(SBM_SETSCROLLINFO, FALSE, info);
-    if (redraw && IsWindowVisible(window)) {
-        HDC dc = GetDC(window);
-        Paint(dc);
-        ReleaseDC(window, dc);
-    }
+    if (redraw) PaintNowIfVisible();
     return result;
 }
 
 LRESULT SkinScrollBar::OnSetPos(WPARAM position, LPARAM redraw) {
-    HWND window = GetHwnd();
     const LRESULT result = DefWindowProc(SBM_SETPOS, position, FALSE);
-    if (redraw && IsWindowVisible(window)) {
-        HDC dc = GetDC(window);
-        Paint(dc);
-        ReleaseDC(window, dc);
-    }
+    if (redraw) PaintNowIfVisible();
     return result;
 }
 

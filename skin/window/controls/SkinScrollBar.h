@@ -20,6 +20,9 @@ public:
     LRESULT OnSetScrollInfo(WPARAM redraw, LPARAM info);
     LRESULT OnSetPos(WPARAM position, LPARAM redraw);
     LRESULT OnGetScrollInfo(WPARAM wParam, LPARAM info);
+    // The system's own bar paints at once when asked to redraw, not at the
+    // next WM_PAINT.
+    void PaintNowIfVisible();
 
     ScrollBarState own;   // the control's own bar (SB_CTL)
 };
