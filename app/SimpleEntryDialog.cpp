@@ -35,11 +35,6 @@ String NameOf(const wchar_t* text) {
     return comma >= 0 ? name.Left(comma) : name;
 }
 
-String ColumnText(const DbStatement& row, int index) {
-    const wchar_t* text = row.GetText(index);
-    return String(text ? text : L"");
-}
-
 // 保存失败！, with the reason when the data file cannot be written at all.
 String SaveFailedMessage(DbConnection& db) {
     String message = L"保存失败！";
@@ -390,16 +385,16 @@ void SimpleEntryDialog::EditSelected() {
     {
         DbStatement row(db);
         if (!row.Prepare(DataFileSql::E5(g_appState.volumeName, id)) || row.IsEof()) return;
-        edit.puwen = ColumnText(row, 0);
-        edit.notes = ColumnText(row, 1);
+        edit.puwen = row.GetString(0);
+        edit.notes = row.GetString(1);
         row.GetBlob(2, edit.photo1);
         row.GetBlob(3, edit.photo2);
         edit.generation1 = row.GetInt(4, 0);
-        edit.predecessor = ColumnText(row, 5);
+        edit.predecessor = row.GetString(5);
         edit.generation2 = row.GetInt(6, 0);
-        edit.branchHouse = ColumnText(row, 7);
-        edit.branchLine = ColumnText(row, 8);
-        edit.sideTitle = ColumnText(row, 9);
+        edit.branchHouse = row.GetString(7);
+        edit.branchLine = row.GetString(8);
+        edit.sideTitle = row.GetString(9);
         edit.lineage = row.GetInt(10, -1);
     }
     edit.owner = this;

@@ -63,17 +63,13 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
         DbStatement row(db);
         // A lineage header has no record.
         if (!row.Prepare(DataFileSql::E3(volume, data->id)) || row.IsEof()) return;
-        auto text = [&row](int index) {
-            const wchar_t* value = row.GetText(index);
-            return value ? String(value) : String();
-        };
-        edit.puwen = text(0);
-        edit.notes = text(1);
+        edit.puwen = row.GetString(0);
+        edit.notes = row.GetString(1);
         row.GetBlob(2, edit.photo1);
         row.GetBlob(3, edit.photo2);
-        edit.branchHouse = text(4);
-        edit.branchLine = text(5);
-        edit.sideTitle = text(6);
+        edit.branchHouse = row.GetString(4);
+        edit.branchLine = row.GetString(5);
+        edit.sideTitle = row.GetString(6);
         edit.lineage = row.GetInt(7, 0);
     }
     const int oldLineage = edit.lineage;

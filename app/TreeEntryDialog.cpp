@@ -53,11 +53,6 @@ const ToolButton kToolButtons[] = {
 };
 static_assert(sizeof(kToolButtons) / sizeof(kToolButtons[0]) == 11, "one icon per tool button");
 
-String TextColumn(const DbStatement& row, int index) {
-    const wchar_t* text = row.GetText(index);
-    return text ? String(text) : String();
-}
-
 }  // namespace
 
 ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
@@ -116,7 +111,7 @@ BOOL TreeEntryDialog::OnInitDialog() {
     String bookName;
     {
         DbStatement row(db);
-        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = TextColumn(row, 0);
+        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = row.GetString(0);
     }
     ::SetWindowTextW(GetHwnd(), GetAppName() + L"  ——  " + g_appState.dataFileName + L"（" + bookName + L"）");
 
@@ -478,7 +473,7 @@ TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
     DbStatement row(g_appState.database);
     if (row.Prepare(DataFileSql::T4(static_cast<unsigned>(lineage))) && !row.IsEof()) {
         start = row.GetInt(0, 0);
-        name = TextColumn(row, 1);
+        name = row.GetString(1);
     }
     label = FormatLineageLabel(start, name);
     TreeNodeData* data = TreeNodeData::Create(-1, lineage, -1);
@@ -557,7 +552,7 @@ void TreeEntryDialog::UpdateSelectionState(HTREEITEM item) {
     String text;
     {
         DbStatement row(g_appState.database);
-        if (row.Prepare(DataFileSql::T6(g_appState.volumeName, data->id)) && !row.IsEof()) text = TextColumn(row, 0);
+        if (row.Prepare(DataFileSql::T6(g_appState.volumeName, data->id)) && !row.IsEof()) text = row.GetString(0);
     }
     ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, text);
     EnableItem(IDC_TREE_EDIT, true);

@@ -81,6 +81,11 @@ const wchar_t* DbStatement::GetText(int index) const {
     return static_cast<const wchar_t*>(sqlite3_column_text16(stmt, index));
 }
 
+String DbStatement::GetString(int index) const {
+    const wchar_t* text = GetText(index);
+    return text ? String(text) : String();
+}
+
 bool DbStatement::GetBlob(int index, ByteBuffer& buffer) const {
     buffer.Assign(nullptr, 0);
     if (ColumnType(index) < 0) return false;

@@ -5,6 +5,7 @@
 struct sqlite3_stmt;
 class ByteBuffer;
 class DbConnection;
+class String;
 
 class DbStatement {
 public:
@@ -29,6 +30,8 @@ public:
     int GetInt(int index, int defaultValue) const;
     // Valid until the next step; null for NULL.
     const wchar_t* GetText(int index) const;
+    // GetText as a String: empty for NULL.
+    String GetString(int index) const;
     // Empties the buffer, then copies the BLOB; false when there are no bytes.
     bool GetBlob(int index, ByteBuffer& buffer) const;
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool InSet(wchar_t unit, const wchar_t* set)
-{
-    return unit != 0 && wcschr(set, unit) != nullptr;
-}
-
 // First occurrence of unit in [from, limit), or -1.
 int FindUnit(const wchar_t* text, wchar_t unit, int from, int limit)
 {
@@ -56,13 +51,6 @@ bool IsPlaceholderName(const String& name)
             return true;
     }
     return false;
-}
-
-String Marker(const wchar_t* format, unsigned number)
-{
-    String marker;
-    marker.Format(format, number);
-    return marker;
 }
 
 }  // namespace

@@ -18,11 +18,6 @@
 
 namespace {
 
-bool InSet(wchar_t unit, const wchar_t* set)
-{
-    return unit != 0 && wcschr(set, unit) != nullptr;
-}
-
 // What the heir-clause pattern needs besides its opener: a unit that is not
 // one of these, then somewhere after it a heir suffix.
 const wchar_t HeirOpeners[] = L"立抱以";
@@ -114,13 +109,6 @@ bool FindHeirClause(RegExp& pattern, EditText& text, int from, int lastSuffix, S
         return true;
     }
     return false;
-}
-
-String Marker(const wchar_t* format, unsigned number)
-{
-    String marker;
-    marker.Format(format, number);
-    return marker;
 }
 
 // First occurrence of word in the text at or after from, -1 for none.

@@ -3,7 +3,10 @@
 // source files: a RegExp keeps its results in itself, so a thread must not
 // share them with another.
 
+#include <cwchar>
+
 #include "foundation/RegExp.h"
+#include "foundation/String.h"
 #include "genealogy/text/ParseTables.h"
 
 struct ParsePatterns {
@@ -19,6 +22,20 @@ struct ParsePatterns {
 };
 
 ParsePatterns& Patterns();
+
+inline bool InSet(wchar_t unit, const wchar_t* set)
+{
+    return unit != 0 && wcschr(set, unit) != nullptr;
+}
+
+// The text put in place of a list that was read out of it: format with the
+// list's number.
+inline String Marker(const wchar_t* format, unsigned number)
+{
+    String marker;
+    marker.Format(format, number);
+    return marker;
+}
 
 // RegExp::Search of HeirClausePattern from `from`, with the same results in
 // pattern, but found by a scan and the heir-suffix pattern alone: the clause

@@ -22,10 +22,11 @@
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
 #include "resources/ResourceIds.h"
+#include "skin/theme/DrawTestSupport.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
-#include "skin/theme/ThemeResources.h"
+#include "skin/theme/ThemeTestSupport.h"
 #include "skin/window/SkinFrameState.h"
 #include "support/TestSupport.h"
 
@@ -45,28 +46,11 @@ const std::wstring kVolume = L"第一卷";
 // parts that the skinned program must show.
 class ThemeView {
 public:
-    ThemeView() {
-        HMODULE self = GetModuleHandleW(nullptr);
-        HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(217), L"SKIN");
-        if (!resource) return;
-        const void* bytes = LockResource(LoadResource(self, resource));
-        void* mapping = MapResourceImage(bytes, SizeofResource(self, resource));
-        if (!mapping) return;
-        ThemeResources* source = new ThemeResources(nullptr);
-        source->givenModule = static_cast<HMODULE>(mapping);
-        if (source->Open(nullptr, L"LightBlue.ini")) {
-            schema = source->CreateSchema();
-            if (schema && schema->Load() == 0) {
-                schema->applyFlags = SkinApplyAll;
-                schema->RefreshMetrics();
-            } else if (schema) {
-                schema->Release();
-                schema = nullptr;
-            }
-        } else {
-            UnmapViewOfFile(mapping);
+    ThemeView() : schema(themetest::LoadModuleTheme(themetest::ResourceBytes(L"SKIN", 217))) {
+        if (schema) {
+            schema->applyFlags = SkinApplyAll;
+            schema->RefreshMetrics();
         }
-        source->Release();
     }
     ~ThemeView() {
         if (schema) schema->Release();
@@ -78,49 +62,6 @@ public:
     const SkinMetrics& Metrics() const { return *schema->metrics; }
 
     SkinSchema* schema = nullptr;
-};
-
-// A picture drawn in this process, read back pixel by pixel.
-class Drawing {
-public:
-    Drawing(int width, int height, COLORREF fill) : width(width), height(height) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        ReleaseDC(nullptr, screen);
-        previous_ = SelectObject(dc, bitmap_);
-        HBRUSH brush = CreateSolidBrush(fill);
-        const RECT all = {0, 0, width, height};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-    }
-    ~Drawing() {
-        SelectObject(dc, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc);
-    }
-    Drawing(const Drawing&) = delete;
-    Drawing& operator=(const Drawing&) = delete;
-
-    COLORREF At(int x, int y) const {
-        GdiFlush();
-        const DWORD p = bits_[static_cast<size_t>(y) * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-
-    int width, height;
-    HDC dc;
-
-private:
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
-    DWORD* bits_ = nullptr;
 };
 
 // The frame state of another process's window, as its skin object holds it,
@@ -285,14 +226,14 @@ void ExpectThemedFrame(ThemeView& theme, const Scene& scene, const Control& c) {
     if (w < 3 || h < 3) return;
     const RECT margins = theme.schema->CalcFrameMargins(c.style, c.exStyle);
     if (margins.left == 0 && margins.top == 0 && margins.right == 0 && margins.bottom == 0) return;
-    Drawing expected(w, h, RGB(255, 0, 255));
+    drawtest::Canvas expected(w, h, RGB(255, 0, 255));
     ForeignFrame frame(theme, c.window, ThemeClassOf(c.className), theme.Color(COLOR_WINDOW));
     theme.schema->DrawFrame(expected.dc, &frame);
     int wrong = 0;
     std::string first;
     for (const POINT& p : Ring(w, h)) {
         const POINT at = scene.ControlPoint(c, p.x, p.y);
-        const COLORREF want = expected.At(p.x, p.y), got = scene.At(at.x, at.y);
+        const COLORREF want = expected.Pixel(p.x, p.y), got = scene.At(at.x, at.y);
         if (want != got && ++wrong == 1)
             first = "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") " + Hex(got) + " for " + Hex(want);
     }
@@ -318,15 +259,15 @@ void ExpectThemedScrollBar(ThemeView& theme, const Scene& scene, const Control& 
     bool matched = false;
     std::string mismatch;
     for (int state : {1, 4}) {
-        Drawing overBlack(r.right, r.bottom, RGB(0, 0, 0)), overWhite(r.right, r.bottom, RGB(255, 255, 255));
+        drawtest::Canvas overBlack(r.right, r.bottom, RGB(0, 0, 0)), overWhite(r.right, r.bottom, RGB(255, 255, 255));
         data->DrawBackground(overBlack.dc, 1, state, &r);
         data->DrawBackground(overWhite.dc, 1, state, &r);
         int wrong = 0, opaque = 0;
         std::string first;
         for (int y = 0; y < r.bottom; ++y) {
             for (int x = 0; x < r.right; ++x) {
-                const COLORREF want = overBlack.At(x, y);
-                if (want != overWhite.At(x, y)) continue;
+                const COLORREF want = overBlack.Pixel(x, y);
+                if (want != overWhite.Pixel(x, y)) continue;
                 ++opaque;
                 const POINT at = scene.ControlPoint(c, left + x, margins.top + y);
                 if (scene.At(at.x, at.y) != want && ++wrong == 1)
@@ -355,13 +296,13 @@ void ExpectThemedPushButton(ThemeView& theme, const Scene& scene, const Control&
     const RECT r = {0, 0, w, h};
     std::string mismatch;
     for (int state = 1; state <= 5; ++state) {
-        Drawing overBlack(w, h, RGB(0, 0, 0)), overWhite(w, h, RGB(255, 255, 255));
+        drawtest::Canvas overBlack(w, h, RGB(0, 0, 0)), overWhite(w, h, RGB(255, 255, 255));
         data->DrawBackground(overBlack.dc, 1, state, &r);
         data->DrawBackground(overWhite.dc, 1, state, &r);
         int wrong = 0, opaque = 0;
         for (const POINT& p : Ring(w, h)) {
-            const COLORREF want = overBlack.At(p.x, p.y);
-            if (want != overWhite.At(p.x, p.y)) continue;
+            const COLORREF want = overBlack.Pixel(p.x, p.y);
+            if (want != overWhite.Pixel(p.x, p.y)) continue;
             ++opaque;
             const POINT at = scene.ControlPoint(c, p.x, p.y);
             wrong += scene.At(at.x, at.y) != want;
@@ -619,12 +560,12 @@ TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
     // The borders as the theme draws them at the popup's size.
     SkinThemeData* menuTheme = theme.schema->OpenThemeData(String(L"MENU"));
     ASSERT_NE(nullptr, menuTheme);
-    Drawing borders(w, h, RGB(1, 2, 3));
+    drawtest::Canvas borders(w, h, RGB(1, 2, 3));
     const RECT all = {0, 0, w, h};
     menuTheme->DrawBackground(borders.dc, 10, 0, &all);
     for (const POINT& p : std::vector<POINT>{{w / 2, 0}, {0, h / 2}, {w - 1, h / 2}, {w / 2, h - 1}}) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-        EXPECT_EQ(Hex(borders.At(p.x, p.y)), Hex(shown.At(p.x, p.y)));
+        EXPECT_EQ(Hex(borders.Pixel(p.x, p.y)), Hex(shown.At(p.x, p.y)));
     }
     // Escape closes the menu, and the dialog goes on as before.
     PostMessageW(start, WM_KEYDOWN, VK_ESCAPE, 0);
