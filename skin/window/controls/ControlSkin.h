@@ -10,6 +10,9 @@ class String;
 // The client rectangle, empty once the window no longer exists.
 RECT SkinClientRect(HWND window);
 
+// The window's style bits.
+inline DWORD WindowStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+
 // Repaints the window without erasing: every skin paints its whole client
 // area itself.
 inline void InvalidateNoErase(HWND window) { InvalidateRect(window, nullptr, FALSE); }
