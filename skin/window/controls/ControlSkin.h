@@ -12,6 +12,8 @@ RECT SkinClientRect(HWND window);
 
 // The window's style bits.
 inline DWORD WindowStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+// The font the control was given; null for the system font.
+inline HFONT WindowFont(HWND window) { return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)); }
 
 // Repaints the window without erasing: every skin paints its whole client
 // area itself.
