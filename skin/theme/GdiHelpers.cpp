@@ -17,28 +17,6 @@ bool SizeAllowed(long long width, long long height) {
     return width > 0 && height > 0 && width * height <= kMaxThemePixels;
 }
 
-// A memory DC compatible with `reference` holding `bitmap`; it gives the
-// bitmap back and deletes itself.
-class ScratchDC {
-public:
-    ScratchDC(HDC reference, HBITMAP bitmap) : dc_(CreateCompatibleDC(reference)), previous_(nullptr) {
-        if (dc_ && bitmap) previous_ = SelectObject(dc_, bitmap);
-    }
-    ~ScratchDC() {
-        if (!dc_) return;
-        if (previous_) SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    ScratchDC(const ScratchDC&) = delete;
-    ScratchDC& operator=(const ScratchDC&) = delete;
-    HDC Get() const { return dc_; }
-    bool Ok() const { return dc_ && previous_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 struct BitmapHolder {
     explicit BitmapHolder(HBITMAP b = nullptr) : bitmap(b) {}
     ~BitmapHolder() {

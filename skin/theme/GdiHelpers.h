@@ -10,6 +10,30 @@
 
 class String;
 
+// A memory DC compatible with `reference` holding `bitmap` for the length of
+// a draw; it gives the bitmap back and deletes itself. A null bitmap makes no
+// DC, and Get() is null unless the bitmap is selected.
+class ScratchDC {
+public:
+    ScratchDC(HDC reference, HBITMAP bitmap)
+        : dc_(bitmap ? CreateCompatibleDC(reference) : nullptr), previous_(nullptr) {
+        if (dc_) previous_ = SelectObject(dc_, bitmap);
+    }
+    ~ScratchDC() {
+        if (!dc_) return;
+        if (previous_) SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+    }
+    ScratchDC(const ScratchDC&) = delete;
+    ScratchDC& operator=(const ScratchDC&) = delete;
+    HDC Get() const { return previous_ ? dc_ : nullptr; }
+    bool Ok() const { return Get() != nullptr; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
 // msimg32 resolved at run time. Until the first software blend asks for it
 // the entry points count as missing.
 class Msimg32 {

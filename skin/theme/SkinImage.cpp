@@ -30,28 +30,6 @@ bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom;
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-// A memory DC that holds a bitmap for the length of a draw.
-class SelectedBitmap {
-public:
-    // A null bitmap makes no DC.
-    SelectedBitmap(HDC reference, HBITMAP bitmap)
-        : dc_(bitmap ? CreateCompatibleDC(reference) : nullptr), previous_(nullptr) {
-        if (dc_) previous_ = SelectObject(dc_, bitmap);
-    }
-    ~SelectedBitmap() {
-        if (!dc_) return;
-        if (previous_) SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    HDC Get() const { return previous_ ? dc_ : nullptr; }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 }  // namespace
 
 void SetPremultiplyQuery(bool (*query)()) { premultiplyQuery.store(query); }
@@ -243,7 +221,7 @@ void SkinImage::FindSolidRegions(int count, bool horizontal, const RECT& m) {
         void* bits = nullptr;
         drawnCopy = Create32bppDib(nullptr, width, height, &bits);
         if (drawnCopy) {
-            SelectedBitmap target(nullptr, drawnCopy);
+            ScratchDC target(nullptr, drawnCopy);
             if (target.Get() &&
                 DrawStateW(target.Get(), nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, 0, 0, 0, 0, DST_BITMAP)) {
                 GdiFlush();
@@ -327,7 +305,7 @@ void SkinImage::Draw(HDC dc, const RECT& dst, const RECT& src, const RECT& m, CO
         HBITMAP buffer = CreateCompatibleBitmap(dc, w, h);
         if (!buffer) return;
         {
-            SelectedBitmap keyed(dc, buffer);
+            ScratchDC keyed(dc, buffer);
             if (keyed.Get()) {
                 const RECT all = {0, 0, w, h};
                 FillSolidRect(keyed.Get(), all, keyColour);
@@ -363,7 +341,7 @@ void SkinImage::DrawNineGrid(HDC dc, const RECT& d, const RECT& s, const RECT& m
         // Into a right-to-left DC the source DC is made for it, as the
         // system gives it that DC's layout; into any other the kept one serves.
         if (layout != 0) ReleaseSourceDC();
-        SelectedBitmap perDraw(layout != 0 ? dc : nullptr, layout != 0 ? bitmap : nullptr);
+        ScratchDC perDraw(layout != 0 ? dc : nullptr, layout != 0 ? bitmap : nullptr);
         HDC src = layout != 0 ? perDraw.Get() : SourceDC();
         if (src) {
             // A plain bitmap is mirrored by the blit itself from a

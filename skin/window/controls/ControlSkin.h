@@ -10,6 +10,11 @@ class String;
 // The client rectangle, empty once the window no longer exists.
 RECT SkinClientRect(HWND window);
 
+// The window's style bits.
+inline DWORD WindowStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+// The font the control was given; null for the system font.
+inline HFONT WindowFont(HWND window) { return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)); }
+
 // Repaints the window without erasing: every skin paints its whole client
 // area itself.
 inline void InvalidateNoErase(HWND window) { InvalidateRect(window, nullptr, FALSE); }

@@ -45,8 +45,6 @@ private:
     bool visible_;
 };
 
-HFONT WindowFont(HWND window) { return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)); }
-
 }  // namespace
 
 SkinObject* SkinButton::CreateInstance() { return new (std::nothrow) SkinButton; }

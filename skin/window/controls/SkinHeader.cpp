@@ -127,7 +127,7 @@ void SkinHeader::PaintItems(HDC dc) {
     if (filterBar) DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(target), 0);
 
     SkinThemeData* theme = OpenThemeData();
-    DcStateScope state(target, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    DcStateScope state(target, WindowFont(window));
     state.SetTextColor(GetSysColor(COLOR_BTNTEXT));
     SetBkMode(target, TRANSPARENT);
 

@@ -23,8 +23,6 @@ const int kSmoothBlock = 40;
 const int kSmoothStep = 8;
 const UINT kFrameChanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
 }  // namespace
 
 SkinProgress::SkinProgress() : marqueeOffset(0), marqueeInterval(0) { SkinObject::classList = L"PROGRESS"; }
@@ -55,7 +53,7 @@ LRESULT SkinProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case PBM_STEPIT:
-        if (Style(GetHwnd()) & PBS_MARQUEE) {
+        if (WindowStyle(GetHwnd()) & PBS_MARQUEE) {
             AdvanceMarquee(1);
             return 1;
         }
@@ -105,7 +103,7 @@ LRESULT SkinProgress::OnSetMarquee(WPARAM on, LPARAM interval) {
     HWND window = GetHwnd();
     marqueeOffset = 0;
     marqueeInterval = 0;
-    if (!(Style(window) & PBS_MARQUEE)) return Default();
+    if (!(WindowStyle(window) & PBS_MARQUEE)) return Default();
     KillTimer(window, kMarqueeTimer);
     // An interval of 0 asks for the control's default period, as the system
     // control reads it.
@@ -119,7 +117,7 @@ LRESULT SkinProgress::OnSetMarquee(WPARAM on, LPARAM interval) {
 }
 
 void SkinProgress::OnTimer(UINT_PTR id) {
-    if (id != kMarqueeTimer || !(Style(GetHwnd()) & PBS_MARQUEE)) return;
+    if (id != kMarqueeTimer || !(WindowStyle(GetHwnd()) & PBS_MARQUEE)) return;
     // A fast period moves two steps a tick, so the marquee keeps its pace.
     AdvanceMarquee(marqueeInterval < 51 ? 2 : 1);
 }
@@ -139,7 +137,7 @@ RECT SkinProgress::ContentRect(const RECT& client, bool vertical) {
 
 void SkinProgress::AdvanceMarquee(int steps) {
     HWND window = GetHwnd();
-    const RECT c = ContentRect(SkinClientRect(window), (Style(window) & PBS_VERTICAL) != 0);
+    const RECT c = ContentRect(SkinClientRect(window), (WindowStyle(window) & PBS_VERTICAL) != 0);
     SkinThemeData* theme = OpenThemeData();
     int chunk = theme ? theme->GetInt(0, 0, kChunkSize, (c.bottom - c.top) * 2 / 3) : (c.bottom - c.top) * 2 / 3;
     const int space = theme ? theme->GetInt(0, 0, kSpaceSize, 2) : 2;
@@ -155,7 +153,7 @@ void SkinProgress::Paint(HDC target) {
     BufferedDC buffer(target, &k);
     HDC dc = buffer.Get();
     FillSolidRect(dc, k, GetSysColor(COLOR_BTNFACE));
-    const DWORD style = Style(window);
+    const DWORD style = WindowStyle(window);
     const bool vertical = (style & PBS_VERTICAL) != 0;
     const int chunkPart = vertical ? kChunkVert : kChunk;
     SkinThemeData* theme = OpenThemeData();

@@ -8,12 +8,6 @@
 #include "skin/window/controls/ControlSkin.h"
 #include "ui/framework/Gdi.h"
 
-namespace {
-
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
-}  // namespace
-
 SkinScrollBar::SkinScrollBar() {
     SkinObject::classList = L"SCROLLBAR";
     std::memset(&own, 0, sizeof(own));
@@ -23,7 +17,7 @@ SkinScrollBar::SkinScrollBar() {
 
 SkinObject* SkinScrollBar::CreateInstance() { return new (std::nothrow) SkinScrollBar; }
 
-bool SkinScrollBar::IsSizeBox() const { return (Style(GetHwnd()) & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
+bool SkinScrollBar::IsSizeBox() const { return (WindowStyle(GetHwnd()) & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
 
 LRESULT SkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = GetHwnd();
@@ -89,12 +83,12 @@ void SkinScrollBar::Paint(HDC target) {
     HDC dc = buffer.Get();
     if (IsSizeBox()) {
         FillParentBackground(dc, client, WM_CTLCOLORSTATIC);
-        if (Style(window) & SBS_SIZEGRIP) {
+        if (WindowStyle(window) & SBS_SIZEGRIP) {
             if (SkinThemeData* theme = OpenThemeData(L"SCROLLBAR")) theme->DrawBackground(dc, 10, 1, &client);
         }
         return;
     }
-    own.vertical = (Style(window) & SBS_VERT) ? 1 : 0;
+    own.vertical = (WindowStyle(window) & SBS_VERT) ? 1 : 0;
     own.barId = SB_CTL;
     own.present = 1;
     if (!(tracking && tracking->dragging)) UpdateScrollBar(own);

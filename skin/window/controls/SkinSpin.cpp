@@ -13,8 +13,6 @@ namespace {
 const int kPartUp = 1, kPartDown = 2, kPartUpHorz = 3, kPartDownHorz = 4;
 const int kBorderColor = 3801;
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
 }  // namespace
 
 SkinSpin::SkinSpin() : hotHalf(HalfNone), pressedHalf(HalfNone) { SkinObject::classList = L"SPIN"; }
@@ -54,7 +52,7 @@ int SkinSpin::HitTest(int x, int y) const {
     const RECT client = SkinClientRect(GetHwnd());
     if (!PtInRect(&client, POINT{x, y})) return HalfNone;
     const int width = client.right - client.left, height = client.bottom - client.top;
-    if (Style(GetHwnd()) & UDS_HORZ) {
+    if (WindowStyle(GetHwnd()) & UDS_HORZ) {
         // x is compared in doubled units: the middle column of an odd width
         // belongs to neither half.
         if (2 * x < width) return HalfDown;
@@ -117,7 +115,7 @@ void SkinSpin::Paint(HDC target) {
     FillSolidRect(dc, k, GetSysColor(COLOR_BTNFACE));
     RECT r = k;
     SkinThemeData* theme = OpenThemeData();
-    const DWORD style = Style(window);
+    const DWORD style = WindowStyle(window);
     if (buddy && (GetWindowLongPtrW(buddy, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
         const COLORREF field = GetSysColor(COLOR_WINDOW);
         FillSolidRect(dc, k, field);

@@ -194,7 +194,7 @@ void SkinTab::PaintTabs(HDC dc) {
     BufferedDC buffer(dc, &strip);
     HDC target = buffer.Get() ? buffer.Get() : dc;
     DrawPane(target, SkinClientRect(window));
-    DcStateScope state(target, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    DcStateScope state(target, WindowFont(window));
     SetBkMode(target, TRANSPARENT);
     const int count = ItemCount(window);
     for (int i = 0; i < count; ++i) DrawTab(target, i);

@@ -179,7 +179,7 @@ void SkinToolBar::OnPaint(HDC given) {
         return;
     }
     FillSolidRect(target, client, GetSysColor(COLOR_BTNFACE));
-    DcStateScope state(target, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    DcStateScope state(target, WindowFont(window));
     NMTBCUSTOMDRAW record = {};
     record.nmcd.hdc = target;
     record.nmcd.rc = client;

@@ -22,8 +22,6 @@ enum TrackBarPart {
 };
 const int kColorProperty = 204;
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
-
 bool FocusShown(HWND window) {
     return GetFocus() == window && !(QueryUiState(window) & UISF_HIDEFOCUS);
 }
@@ -106,7 +104,7 @@ void SkinTrackBar::CalcThumbSize(DWORD trackStyle, int& length, int& width) {
 
 void SkinTrackBar::UpdateLayout() {
     HWND window = GetHwnd();
-    style = Style(window);
+    style = WindowStyle(window);
     RECT r = SkinClientRect(window);
     if (IsVertical()) r = Exchanged(r);
     int length = 0, width = 0;

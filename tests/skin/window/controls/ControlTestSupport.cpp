@@ -142,28 +142,31 @@ HIMAGELIST ImageListOf(COLORREF colour, int inset) {
     return list;
 }
 
-void PointAt(HWND window, int x, int y) {
-    POINT target = {x, y};
-    ClientToScreen(window, &target);
-    skintest::MouseMove(target);
+namespace {
+
+// Moves the real pointer, waits until the system has it there and lets the
+// messages the move raised run.
+void MovePointer(POINT screen) {
+    skintest::MouseMove(screen);
     skintest::WaitUntil([&] {
         POINT now;
         GetCursorPos(&now);
-        return now.x == target.x && now.y == target.y;
+        return now.x == screen.x && now.y == screen.y;
     });
     Settle();
 }
 
+}  // namespace
+
+void PointAt(HWND window, int x, int y) {
+    POINT target = {x, y};
+    ClientToScreen(window, &target);
+    MovePointer(target);
+}
+
 void PointAway() {
     // The bottom-right corner of the screen, where no test window lies.
-    const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2};
-    skintest::MouseMove(corner);
-    skintest::WaitUntil([&] {
-        POINT now;
-        GetCursorPos(&now);
-        return now.x == corner.x && now.y == corner.y;
-    });
-    Settle();
+    MovePointer({GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2});
 }
 
 void Settle() {
