@@ -43,7 +43,8 @@ public:
     // Reads every record of the volume for the tree; false when the query fails.
     static bool ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
 
-    // Appends a header for the lineage at the end of the top level.
+    // Inserts a header for the lineage at the top level, where loading puts
+    // its block (the end, unless the lineage sorts before others).
     HTREEITEM InsertLineageNode(int lineage);
     // Offers a lineage just added in the combo box and selects it; its header
     // enters the tree with its first person.
@@ -79,6 +80,8 @@ protected:
     void OnAddAsRoot();
     void OnAddAsSibling();
     void AddRecord(bool siblingOrRoot, bool root);
+    // Stores the person of the input fields; false when the INSERT failed.
+    bool InsertRecord(const String& puwen, int lineage, int parentId, int generation);
     HTREEITEM InsertTreeItem(int id, int lineage, int generation, const wchar_t* name, HTREEITEM parent,
                              HTREEITEM insertAfter);
 
@@ -123,6 +126,13 @@ private:
     void RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const;
     // Writes the plan inside the open transaction; false when a statement failed.
     bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
+    // The whole tree order worked out and written inside the open transaction.
+    bool WriteTreeOrder(std::vector<Renumbering>& plan);
+    // After the commit: the items take their new IDs, parents and
+    // generations, and no move is left unsaved.
+    void ApplyTreeOrder(const std::vector<Renumbering>& plan);
+    // The first top-level item that is a person; null when none is.
+    TreeNodeData* FirstPerson() const;
 
     // Reads every record of the volume into the tree; the newest record's item.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
