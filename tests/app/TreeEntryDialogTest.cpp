@@ -1316,28 +1316,6 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
 
 // ---------------------------------------------------------------- keyboard
 
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD vk : held) add(vk, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
 TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     AddFamily();
     std::vector<std::wstring> visited;
