@@ -1,8 +1,9 @@
 #pragma once
 // The input filter of the plain edit controls of the entry dialogs: it lets
 // through Chinese text, letters and digits and, with kInputPlainPunctuation,
-// a small set of punctuation in its Chinese form; typed, pasted or pressed
-// (Enter, Ctrl+Enter) alike.
+// a small set of punctuation in its Chinese form; typed, pressed (Enter,
+// Ctrl+Enter) or pasted alike, whichever way the paste comes (Ctrl+V,
+// Shift+Insert, the context menu, WM_PASTE).
 
 #include <windows.h>
 
@@ -33,6 +34,9 @@ public:
     // The WM_GETDLGCODE answer: all keys for an Enter key-down when the flags
     // give Enter a meaning, so that the dialog does not take it.
     static LRESULT DialogCode(EntryInputFlags flags, LPARAM lParam);
+    // A key-down of Shift+Insert, with which edit controls paste on their own
+    // (without WM_PASTE).
+    static bool IsShiftInsert(WPARAM key);
 
     InputFilter() = delete;
 };
