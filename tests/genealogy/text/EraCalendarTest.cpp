@@ -15,14 +15,16 @@ using testsupport::Utf8;
 
 // A pasted run of a dynasty's name, far longer than the program's stack would
 // allow one C++ frame per repetition.
-std::wstring Run(const wchar_t* unit, int times, const wchar_t* tail) {
+std::wstring Repeated(const wchar_t* unit, int times, const wchar_t* tail) {
     std::wstring text;
     for (int i = 0; i < times; ++i) text += unit;
     return text + tail;
 }
 
-const std::wstring kWeiRun = Run(L"北魏", 10000, L"太平真君五年");
-const std::wstring kQingRun = Run(L"清", 25000, L"康熙元年");
+const std::wstring kWeiRun = Repeated(L"北魏", 10000, L"太平真君五年");
+const std::wstring kQingRun = Repeated(L"清", 25000, L"康熙元年");
+// The rows of 北宋, 南宋, 春秋宋 and 刘宋 may all begin with 宋.
+const std::wstring kSongRun = Repeated(L"宋", 20000, L"建隆三年");
 
 struct PhraseCase {
     const wchar_t* phrase;
@@ -84,6 +86,12 @@ const PhraseCase kPhrases[] = {
     {L"天授二年", 691, L"天授二年", L"辛卯", 4, 0},
     {kWeiRun.c_str(), 444, kWeiRun.c_str(), L"甲申", 20006, 0},
     {kQingRun.c_str(), 1662, kQingRun.c_str(), L"壬寅", 25004, 0},
+    {kSongRun.c_str(), 962, kSongRun.c_str(), L"壬戌", 20004, 0},
+    // Each part may repeat, but only in its own place, and only the parts of one row
+    {L"清圣祖圣祖康熙元年", 1662, L"清圣祖圣祖康熙元年", L"壬寅", 9, 0},
+    {L"宋康熙元年", -100000, nullptr, nullptr, 0, 0},
+    {L"圣祖清康熙元年", -100000, nullptr, nullptr, 0, 0},
+    {L"清圣祖元年", -100000, nullptr, nullptr, 0, 0},  // an era row needs its era
     // Rows that gave plainly wrong years
     {L"弘光元年", 1645, L"弘光元年", L"乙酉", 4, 0},
     {L"天福十二年", 947, L"天福十二年", L"丁未", 5, 0},      // 后汉 counted on in 后晋's 天福
@@ -199,6 +207,17 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         {L"光绪二十年岁次甲午", 3, L"光绪二十", L"甲午"},
         {L"公元", -100000, L"", L""},
         {L"吉日年", -100001, L"吉日", L""},
+        // Noise goes leftmost first, and a cut can make a new word of the
+        // units around it.
+        {L"公（注）元康熙元年", 6, L"康熙元", L""},
+        {L"农公元历康熙元年", 5, L"康熙元", L""},
+        {L"岁岁次康熙元年", 3, L"", L""},
+        {L"鲁隐公元年", 1, L"鲁隐公元", L""},
+        // A note runs from its "（" to the first "）" after it; a "（" with
+        // none after it stays.
+        {L"（甲（乙）丙）康熙元年", 6, L"丙）康熙元", L""},
+        {L"（康熙元年", 1, L"（康熙元", L""},
+        {L"康熙（甲）（乙）元年", 7, L"康熙元", L""},
     };
     for (const auto& s : kSplits) {
         String era, sexagenary;
@@ -206,6 +225,13 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         EXPECT_STREQ(s.eraText, era.c_str()) << Utf8(s.phrase);
         EXPECT_STREQ(s.sexagenary, sexagenary.c_str()) << Utf8(s.phrase);
     }
+
+    // A pasted run of brackets that nothing closes, then of noise words: each
+    // 公元 goes but the last, which is 公 with 元年.
+    const std::wstring run = Repeated(L"（", 1000, L"") + Repeated(L"公元", 1000, L"年");
+    String era, sexagenary;
+    EXPECT_EQ(1999, EraCalendar::SplitDatePhrase(run.c_str(), era, sexagenary));
+    EXPECT_EQ(Repeated(L"（", 1000, L"公元"), std::wstring(era.c_str()));
 }
 
 TEST(EraCalendarTest, ParsesYearNumbers) {

@@ -171,20 +171,11 @@ String WorstText()
 
 double ParseSeconds(const String& source, int repeats, bool* parsed, int* code);
 
-// The best of several rounds, each long enough for the clock.
 double BestParseSeconds(const String& text)
 {
     bool parsed = false;
     int code = 0;
-    double first = ParseSeconds(text, 1, &parsed, &code);
-    int repeats = first > 0.02 ? 1 : static_cast<int>(0.02 / (first > 1e-6 ? first : 1e-6)) + 1;
-    double best = first;
-    for (int round = 0; round < 3; ++round) {
-        double each = ParseSeconds(text, repeats, &parsed, &code);
-        if (each < best)
-            best = each;
-    }
-    return best;
+    return textshapes::BestSeconds([&] { ParseSeconds(text, 1, &parsed, &code); });
 }
 
 void ReportShapes()
