@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/RegExp.h"
+#include "genealogy/text/ChineseNumber.h"
 #include "genealogy/text/EraCalendar.h"
 #include "genealogy/text/EraTable.h"
 #include "support/TestSupport.h"
@@ -93,6 +94,15 @@ const PhraseCase kPhrases[] = {
     {L"圣祖清康熙元年", -100000, nullptr, nullptr, 0, 0},
     {L"清圣祖元年", -100000, nullptr, nullptr, 0, 0},  // an era row needs its era
     // Rows that gave plainly wrong years
+    {L"晋武帝太康元年", 280, L"晋武帝太康元年", L"庚子", 7, 0},
+    {L"晋元帝太康元年", -100000, nullptr, nullptr, 0, 0},  // 东晋元帝 had no 太康
+    {L"宋前废帝永光元年", 465, L"宋前废帝永光元年", L"乙巳", 8, 0},
+    {L"宋废帝景和元年", 465, L"宋废帝景和元年", L"乙巳", 7, 0},
+    {L"宋孝武帝景和元年", -100000, nullptr, nullptr, 0, 0},
+    {L"后燕永康三年", 398, L"后燕永康三年", L"戊戌", 6, 0},
+    {L"后梁凤历二年", -100003, nullptr, nullptr, 0, 0},
+    {L"楚若敖元年", -790, L"楚若敖元年", L"辛亥", 5, 0},
+    {L"周悼王元年", -520, L"周悼王元年", L"辛巳", 5, 0},
     {L"弘光元年", 1645, L"弘光元年", L"乙酉", 4, 0},
     {L"天福十二年", 947, L"天福十二年", L"丁未", 5, 0},      // 后汉 counted on in 后晋's 天福
     {L"后汉天福十二年", 947, L"后汉天福十二年", L"丁未", 7, 0},
@@ -385,6 +395,65 @@ TEST(EraCalendarTest, EveryRowIsReachedByItsFullName) {
             continue;
         }
         EXPECT_EQ(r.first, year) << "row " << row << " " << Utf8(name.c_str());
+    }
+}
+
+// Rows mended against the chronology of 史记 (十二诸侯年表, 六国年表): a
+// ruler's 元年 is the year after his predecessor died, and his row ends where
+// his successor's begins (the last year is one of grace). Each row is reached
+// by its full name, as a user writes it.
+TEST(EraCalendarTest, MendedRowsBeginAndEndAsHistoryHasThem) {
+    const struct {
+        int row;
+        int first;
+        int last;
+    } kMended[] = {
+        // 后梁凤历, 后燕永康; 西晋武帝's and 宋前废帝's eras
+        {189, 913, 913}, {736, 396, 398}, {652, 265, 275}, {653, 275, 280}, {654, 280, 290}, {655, 290, 290},
+        {800, 465, 466}, {801, 465, 466},
+        // 周
+        {217, -544, -520}, {218, -520, -519}, {219, -519, -475}, {220, -475, -468},
+        // 楚
+        {234, -799, -790}, {235, -790, -763}, {236, -763, -757}, {240, -676, -671}, {241, -671, -625},
+        {246, -544, -540}, {247, -540, -529}, {249, -528, -515}, {250, -515, -488}, {251, -488, -431},
+        {254, -401, -380}, {255, -380, -369}, {262, -228, -227}, {263, -227, -223},
+        // 郑
+        {275, -806, -770}, {276, -770, -743}, {277, -743, -700}, {278, -700, -696}, {279, -696, -694},
+        {280, -694, -693}, {281, -693, -679}, {282, -679, -672}, {283, -672, -627}, {293, -500, -462},
+        {294, -462, -454}, {295, -454, -423},
+        // 晋
+        {315, -780, -745}, {316, -745, -738}, {317, -738, -723}, {318, -723, -717}, {322, -679, -676},
+        {323, -676, -650}, {328, -620, -606}, {329, -606, -599}, {330, -599, -580}, {331, -580, -572},
+        {332, -572, -557}, {334, -531, -525}, {335, -525, -511},
+        // 燕
+        {372, -492, -454}, {373, -454, -438}, {377, -361, -332}, {378, -332, -320}, {379, -320, -311},
+        {380, -311, -278}, {383, -257, -254}, {384, -254, -221},
+        // 姜齐, 鲁, 宋
+        {389, -730, -697}, {390, -697, -685}, {404, -488, -484}, {405, -484, -480}, {431, -572, -541},
+        {432, -541, -509}, {457, -610, -588}, {458, -588, -575},
+        // 陈
+        {468, -831, -795}, {469, -795, -780}, {470, -780, -777}, {471, -777, -754}, {473, -744, -706},
+        {474, -706, -706}, {475, -706, -699},
+        // 赵, 秦
+        {487, -408, -399}, {488, -399, -386}, {496, -235, -227}, {497, -227, -222}, {498, -821, -777},
+        {527, -250, -249}, {528, -249, -246},
+    };
+    for (const auto& m : kMended) {
+        const EraRow& r = EraTable[m.row];
+        EXPECT_EQ(m.first, r.first) << "row " << m.row;
+        EXPECT_EQ(m.last, r.last) << "row " << m.row;
+        // 郑厉公 reigned twice; his name reaches the first reign.
+        if (m.row == 282) continue;
+        const std::wstring name = Spell(r.dynasty) + Spell(r.emperor) + Spell(r.era);
+        auto year = [&](int number) {
+            wchar_t digits[8];
+            FormatChineseNumber(number, digits, true);
+            return EraCalendar::ParseEraYear((name + (number == 1 ? L"元" : digits)).c_str(), nullptr, nullptr);
+        };
+        const int years = m.last - m.first + 1;
+        EXPECT_EQ(m.first, year(1)) << "row " << m.row << " " << Utf8(name.c_str());
+        EXPECT_EQ(m.last, year(years)) << "row " << m.row << " " << Utf8(name.c_str());
+        EXPECT_EQ(-100003, year(years + 1)) << "row " << m.row << " " << Utf8(name.c_str());
     }
 }
 
