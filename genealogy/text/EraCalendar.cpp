@@ -27,6 +27,8 @@ const wchar_t kStemBranchPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑�
 const wchar_t kGregorianUnits[] = L"123456789１２３４５６７８９0０O○Ｏ〇一二三四五六七八九零";
 const wchar_t kChineseDigits[] = L"一二三四五六七八九";
 const wchar_t kYearNumberStarts[] = L"元十一二三四五六七八九廿卅";
+// The zeros of a year number written digit by digit.
+const wchar_t kZeros[] = L"零〇○Ｏ";
 
 // Years past this are outside every era; it keeps a long digit run from
 // overflowing on its way to the bound check.
@@ -110,6 +112,69 @@ int CutNoise(String& text) {
     }
     if (cut > 0) text = String(kept.data(), static_cast<int>(kept.size()));
     return cut;
+}
+
+// 1 to 9 for 一 to 九, 0 for any other unit.
+int DigitValue(wchar_t unit) {
+    const wchar_t* digit = unit ? wcschr(kChineseDigits, unit) : nullptr;
+    return digit ? static_cast<int>(digit - kChineseDigits) + 1 : 0;
+}
+
+bool IsZero(wchar_t unit) { return unit && wcschr(kZeros, unit) != nullptr; }
+
+// The value of a whole year number: 元; digits one place each, with the
+// zeros among them (二○ is 20, 一〇〇 is 100, as the editor writes typed
+// digits); or 十, 廿 or 卅 with a digit before and after (六十一, 廿三, 十有五),
+// after a number of hundreds (一百零一, 一百二十). False for anything else: a
+// number read only in part is a smaller year, which a user takes for the
+// right one.
+bool ReadYearNumber(const String& t, long long& value) {
+    const int length = t.GetLength();
+    if (t == L"元") {
+        value = 1;
+        return true;
+    }
+    if (DigitValue(t[0])) {
+        int at = 0;
+        value = 0;
+        for (; at < length && (DigitValue(t[at]) || IsZero(t[at])); ++at) {
+            if (value < kYearNumberLimit) value = value * 10 + DigitValue(t[at]);
+        }
+        if (at == length) return true;
+    }
+
+    int at = 0;
+    value = 0;
+    bool hundreds = false;
+    if (DigitValue(t[0]) && t[1] == L'百') {
+        value = 100 * DigitValue(t[0]);
+        at = 2;
+        hundreds = true;
+        if (at == length) return true;
+        if (IsZero(t[at])) {  // 一百零五
+            value += DigitValue(t[at + 1]);
+            return at + 2 == length && DigitValue(t[at + 1]);
+        }
+    }
+    int tens = 0;
+    if (t[at] == L'十' || t[at] == L'廿' || t[at] == L'卅') {
+        tens = t[at] == L'十' ? 1 : t[at] == L'廿' ? 2 : 3;
+        ++at;
+    } else if (DigitValue(t[at]) && t[at + 1] == L'十') {
+        tens = DigitValue(t[at]);
+        at += 2;
+    }
+    // After hundreds a lone digit (一百五) could be 105 or 150.
+    if (!tens && hundreds) return false;
+    value += 10 * tens;
+    if (at < length && t[at] == L'有') ++at;
+    if (at < length && DigitValue(t[at])) {
+        value += DigitValue(t[at]);
+        ++at;
+    } else if (at > 0 && t[at - 1] == L'有') {
+        return false;
+    }
+    return tens && at == length;
 }
 
 String SexagenaryName(int year) {
@@ -275,29 +340,13 @@ bool EraCalendar::NormalizePrcYear(String& eraText, const wchar_t* sexagenary) {
 }
 
 int EraCalendar::ParseYearNumber(const wchar_t* text, int base, const wchar_t* sexagenary, int bound) {
-    String t = text ? text : L"";
-    while (!t.IsEmpty() && t[t.GetLength() - 1] == L'年') t = t.Left(t.GetLength() - 1);
+    int length = text ? static_cast<int>(wcslen(text)) : 0;
+    while (length > 0 && text[length - 1] == L'年') --length;
+    const String t(text ? text : L"", length);
 
     if (!t.IsEmpty() && Contains(kYearNumberStarts, t[0])) {
         long long n;
-        if (t == L"十" || t == L"廿" || t == L"卅") {
-            n = t == L"十" ? 10 : t == L"廿" ? 20 : 30;
-        } else {
-            if (t[t.GetLength() - 1] == L'十') t += L'0';
-            static const wchar_t* const kTens[] = {L"一十", L"二十", L"三十", L"四十", L"五十",
-                                                   L"六十", L"七十", L"八十", L"九十"};
-            static const wchar_t* const kDigits[] = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
-            for (int i = 0; i < 9; ++i) t.Replace(kTens[i], kDigits[i]);
-            t.Replace(L'十', L'1');
-            t.Replace(L'廿', L'2');
-            t.Replace(L'卅', L'3');
-            for (int i = 0; i < 9; ++i) t.Replace(kChineseDigits[i], static_cast<wchar_t>(L'1' + i));
-            t.Replace(L'元', L'1');
-            n = 0;
-            for (int i = 0; i < t.GetLength() && t[i] >= L'0' && t[i] <= L'9' && n < kYearNumberLimit; ++i) {
-                n = n * 10 + (t[i] - L'0');
-            }
-        }
+        if (!ReadYearNumber(t, n)) return EraBadNumber;
         // 十, 廿 and 卅 alone are year numbers like any other and stay
         // inside the era.
         if (base + n >= bound) return EraOutOfRange;

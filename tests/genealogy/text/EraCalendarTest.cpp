@@ -146,6 +146,20 @@ const PhraseCase kPhrases[] = {
     {L"康熙年", -100001, nullptr, nullptr, 0, 0},
     {L"建国年", -100001, nullptr, nullptr, 0, 0},      // no year: not year 0
     {L"中华人民共和国年", -100001, nullptr, nullptr, 0, 0},
+    // Year numbers written digit by digit, as the editor writes typed digits
+    // (0 as ○), and with hundreds: read whole or refused, never cut short
+    {L"光绪二○年", 1894, L"光绪二十年", L"甲午", 5, 0},
+    {L"光绪二〇年", 1894, L"光绪二十年", L"甲午", 5, 0},
+    {L"光绪一〇年", 1884, L"光绪十年", L"甲申", 5, 0},
+    {L"乾隆五〇年", 1785, L"乾隆五十年", L"乙巳", 5, 0},
+    {L"民国三〇年", 1941, L"民国三十年", L"辛巳", 5, 0},
+    {L"乾隆四十有三年", 1778, L"乾隆四十三年", L"戊戌", 7, 0},
+    {L"民国一〇〇年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙一百年", -100003, nullptr, nullptr, 0, 0},
+    {L"乾隆一百零一年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙二百年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙三十月年", -100002, nullptr, nullptr, 0, 0},
+    {L"元光元封四年", -100002, nullptr, nullptr, 0, 0},
     // 十, 廿 and 卅 alone are bound to the era like every other number
     {L"宣统十年", -100003, nullptr, nullptr, 0, 0},
     {L"雍正廿年", -100003, nullptr, nullptr, 0, 0},
@@ -256,9 +270,31 @@ TEST(EraCalendarTest, ParsesYearNumbers) {
         {L"六十二", nullptr, 1723},      {L"六十三", nullptr, -100003}, {L"一二三四五六七八九一二三", nullptr, -100003},
         {L"", L"癸卯", 1663},            {L"", L"壬寅", 1662},          {L"", L"甲丑", -100002},
         {L"", nullptr, -100001},         {L"甲", nullptr, -100002},     {L"年年", nullptr, -100001},
+        // Digit by digit, zeros included
+        {L"二○", nullptr, 1681},         {L"二〇", nullptr, 1681},      {L"二零", nullptr, 1681},
+        {L"二Ｏ", nullptr, 1681},         {L"一○", nullptr, 1671},      {L"六二", nullptr, 1723},
+        {L"一〇〇", nullptr, -100003},
+        // 有 joins tens and units
+        {L"十有五", nullptr, 1676},       {L"二十有五", nullptr, 1686},  {L"十有", nullptr, -100002},
+        // What cannot be read whole is no year, whatever it begins with
+        {L"三十月", nullptr, -100002},    {L"元元", nullptr, -100002},   {L"六十一二", nullptr, -100002},
+        {L"二十○", nullptr, -100002},     {L"十十", nullptr, -100002},   {L"一百五", nullptr, -100002},
+        {L"元十", nullptr, -100002},
     };
     for (const auto& n : kNumbers) {
         EXPECT_EQ(n.year, EraCalendar::ParseYearNumber(n.text, 1661, n.sexagenary, 1724)) << Utf8(n.text);
+    }
+    // Hundreds, in an era long enough to hold them.
+    const struct {
+        const wchar_t* text;
+        int year;
+    } kHundreds[] = {
+        {L"一百", 100},      {L"百", -100002},     {L"一百零一", 101}, {L"一百〇五", 105}, {L"一百一十", 110},
+        {L"一百十五", 115},  {L"一百二十三", 123}, {L"二百", 200},     {L"一〇〇", 100},   {L"一百零", -100002},
+        {L"一百零十", -100002},
+    };
+    for (const auto& h : kHundreds) {
+        EXPECT_EQ(h.year, EraCalendar::ParseYearNumber(h.text, 0, nullptr, 1000)) << Utf8(h.text);
     }
     // 卅 alone used to skip the bound check.
     EXPECT_EQ(-100003, EraCalendar::ParseYearNumber(L"卅", 1908, nullptr, 1913));
