@@ -293,5 +293,22 @@ int RunParserBench()
     }
 
     ReportShapes();
+
+    // Every clause adds one heir to the same list, far past any real text.
+    std::printf("many heir clauses of one list (立某兼祧 again and again; growing linearly):");
+    double previous = 0;
+    for (int units : {16000, 64000, 256000}) {
+        const String text = String(L"张三，李四长子，") + textshapes::Repeat(L"立某兼祧", (units - 8) / 4);
+        const double each = ParseSeconds(text, 1, &parsed, &code);
+        std::printf(" %d: %.1f ms", text.GetLength(), each * 1000.0);
+        if (previous > 0)
+            std::printf(" (x%.1f)", each / previous);
+        std::printf(units == 256000 ? " [error %d]\n" : ";", code);
+        previous = each;
+        if (each > 5.0) {
+            std::printf(" over 5 s, stopped\n");
+            break;
+        }
+    }
     return 0;
 }
