@@ -252,10 +252,12 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
 
     // A pasted run of brackets that nothing closes, then of noise words: each
     // 公元 goes but the last, which is 公 with 元年.
-    const std::wstring run = Repeated(L"（", 1000, L"") + Repeated(L"公元", 1000, L"年");
-    String era, sexagenary;
-    EXPECT_EQ(1999, EraCalendar::SplitDatePhrase(run.c_str(), era, sexagenary));
-    EXPECT_EQ(Repeated(L"（", 1000, L"公元"), std::wstring(era.c_str()));
+    ASSERT_TRUE(testsupport::RunOnProgramStack([] {
+        const std::wstring run = Repeated(L"（", 10000, L"") + Repeated(L"公元", 10000, L"年");
+        String era, sexagenary;
+        EXPECT_EQ(19999, EraCalendar::SplitDatePhrase(run.c_str(), era, sexagenary));
+        EXPECT_EQ(Repeated(L"（", 10000, L"公元"), std::wstring(era.c_str()));
+    }));
 }
 
 TEST(EraCalendarTest, ParsesYearNumbers) {
