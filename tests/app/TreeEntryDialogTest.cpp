@@ -1374,6 +1374,12 @@ HWND FocusOf(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
+HWND CaptureOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndCapture : nullptr;
+}
+
 TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     AddFamily();
     std::vector<std::wstring> visited;
@@ -1435,9 +1441,16 @@ TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
         SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
         SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
         const LONG middle = first.y + 8;
+        auto selectionEnd = [&] {
+            CHARRANGE range = {};
+            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            return range.cpMax;
+        };
         MoveMouseTo(editor, POINT{first.x + 1, middle});
         MouseButton(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
         MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
         MouseButton(MOUSEEVENTF_LEFTUP);
         balloon = WaitForBalloon(self, 5000);
         Dismiss(self);
