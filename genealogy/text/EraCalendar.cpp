@@ -67,9 +67,9 @@ RegExp& CachedRegex(int which) {
     return which == 0 ? yearMarker : stemBranch;
 }
 
-// A noise word of a dating phrase (公元, 公历, 农历, 岁次) made of first and
-// second, with after the unit behind them. 公元年 is a duke's first year
-// (鲁隐公元年), not the Gregorian prefix.
+// Whether first and second, followed by after, are a noise word of a dating
+// phrase (公元, 公历, 农历, 岁次). 公元年 is a duke's first year (鲁隐公元年),
+// not the Gregorian prefix.
 bool IsNoiseWord(wchar_t first, wchar_t second, wchar_t after) {
     switch (first) {
     case L'公': return (second == L'元' && after != L'年') || second == L'历';
