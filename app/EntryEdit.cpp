@@ -407,7 +407,7 @@ LRESULT EntryEdit::WindowProc(SubclassNode* node, HWND window, UINT message, WPA
         if (wParam == VK_RETURN && !(flags & kInputEnterBreaksLine)) return 0;
         // The editor would paste on its own, unconverted and in any format
         // (an edit control too, on Shift+Insert).
-        if (InputFilter::IsShiftInsert(wParam) ||
+        if (IsShiftInsertKey(wParam) ||
             (wParam == 'V' && ::GetKeyState(VK_CONTROL) < 0 && !IsWindowClass(window, L"EDIT"))) {
             PasteConverted(node, flags);
             return 0;

@@ -77,10 +77,6 @@ LRESULT InputFilter::DialogCode(EntryInputFlags flags, LPARAM lParam) {
     return DLGC_WANTARROWS | DLGC_WANTCHARS;
 }
 
-bool InputFilter::IsShiftInsert(WPARAM key) {
-    return key == VK_INSERT && ::GetKeyState(VK_SHIFT) < 0 && ::GetKeyState(VK_CONTROL) >= 0;
-}
-
 bool InputFilter::FilterChar(EntryInputFlags flags, HWND window, wchar_t& ch) {
     if (ch == L'\r') {
         if (flags & kInputEnterBreaksLine) return true;
@@ -125,7 +121,7 @@ LRESULT InputFilter::WindowProc(SubclassNode* node, HWND window, UINT message, W
     case WM_KEYDOWN:
         // Enter means only what its character means (※, a line break, OK).
         if (wParam == VK_RETURN) return 0;
-        if (IsShiftInsert(wParam)) {
+        if (IsShiftInsertKey(wParam)) {
             PasteFiltered(node);
             return 0;
         }

@@ -34,9 +34,6 @@ public:
     // The WM_GETDLGCODE answer: all keys for an Enter key-down when the flags
     // give Enter a meaning, so that the dialog does not take it.
     static LRESULT DialogCode(EntryInputFlags flags, LPARAM lParam);
-    // A key-down of Shift+Insert, with which edit controls paste on their own
-    // (without WM_PASTE).
-    static bool IsShiftInsert(WPARAM key);
 
     InputFilter() = delete;
 };
