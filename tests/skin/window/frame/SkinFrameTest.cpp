@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/FrameworkTestSupport.h"
 
+using skintest::CaptureWindow;
 using skintest::Centre;
+using skintest::Hex;
 using skintest::Steps;
 using skintest::ToScreen;
 using skintest::ItemPoint;
@@ -151,8 +154,6 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
 // ---------------------------------------------------------------- frame and caption buttons
 
 using skintest::Capture;
-using skintest::CaptureWindow;
-using skintest::Hex;
 namespace fx = skintest::fixture;
 
 struct FramePoints {
@@ -244,22 +245,45 @@ TEST_F(FrameTest, CaptionButtonsFollowTheStyle) {
     EXPECT_EQ(17, frame->captionButtons[1]->part);
 }
 
-TEST_F(FrameTest, AGrayedCloseCommandDisablesTheCloseButton) {
+// The close box follows SC_CLOSE of the system menu whenever the caption is
+// painted, whatever the style: the program's count-down message box greys it
+// and enables it again. An SC_CLOSE taken out of the menu is a disabled box.
+TEST_F(FrameTest, TheCloseButtonFollowsTheSystemMenusCloseCommand) {
     ASSERT_TRUE(skintest::LoadFixtureTheme());
     HWND window = Create(WS_OVERLAPPEDWINDOW);
-    SkinFrame* frame = FrameOf(window);
-    EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    // The buttons are rebuilt for a style change or when DrawMenuBar is called.
-    DrawMenuBar(window);
-    CaptionButton* close = ButtonOf(frame, HTCLOSE);
-    ASSERT_NE(nullptr, close);
-    EXPECT_FALSE(close->enabled);
     ASSERT_TRUE(fwtest::Activate(window));
-    EXPECT_EQ(Hex(fx::kClose.disabled), Hex(CaptureWindow(window).At(Centre(close->rect))));
-    // A disabled button is no hit.
-    EXPECT_EQ(HTCAPTION, SendMessageW(window, WM_NCHITTEST, 0,
-                                      MAKELPARAM(ToScreen(window, Centre(close->rect)).x,
-                                                 ToScreen(window, Centre(close->rect)).y)));
+    SkinFrame* frame = FrameOf(window);
+    HMENU system = GetSystemMenu(window, FALSE);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool enabled;
+        COLORREF look;
+    } cases[] = {
+        {"greyed", [&] { EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }, false, fx::kClose.disabled},
+        {"enabled again", [&] { EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED); }, true,
+         fx::kClose.normal},
+        {"removed",
+         [&] {
+             DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+             // Taking an item out repaints nothing; the next paint shows it.
+             RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+         },
+         false, fx::kClose.disabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // Painted once the frame's update is through; no DrawMenuBar.
+        ASSERT_TRUE(skintest::WaitUntil([&] {
+            CaptionButton* close = ButtonOf(frame, HTCLOSE);
+            return close && (close->enabled != 0) == c.enabled &&
+                   CaptureWindow(window).At(Centre(close->rect)) == c.look;
+        })) << "the close button did not follow SC_CLOSE";
+        // A disabled button is no hit.
+        const POINT at = ToScreen(window, Centre(ButtonOf(frame, HTCLOSE)->rect));
+        EXPECT_EQ(c.enabled ? HTCLOSE : HTCAPTION, SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+    }
 }
 
 TEST_F(FrameTest, HitTestingKnowsTheSkinsPartsAndLeavesTheRestToTheSystem) {
@@ -380,6 +404,76 @@ TEST_F(FrameTest, AQuitTakenByTheCaptionButtonLoopIsPostedAgain) {
     EXPECT_EQ(nullptr, frame->pressedButton);
     EXPECT_EQ(nullptr, GetCapture());
     EXPECT_EQ(0, Count(WM_SYSCOMMAND, SC_MINIMIZE));
+}
+
+// A window that appears under a resting pointer has had no move to light a
+// caption button: the press alone must do.
+TEST_F(FrameTest, APressOnACaptionButtonThatIsNotHotClicksIt) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    HWND window = Create(WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(fwtest::Activate(window));
+    SkinFrame* frame = FrameOf(window);
+    const POINT on = ToScreen(window, Centre(ButtonOf(frame, HTMAXBUTTON)->rect));
+    ShowWindow(window, SW_HIDE);
+    fwtest::PumpPending();
+    skintest::MouseMove(on);
+    ASSERT_TRUE(skintest::WaitUntil([&] {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        return cursor.x == on.x && cursor.y == on.y;
+    }));
+    fwtest::PumpPending();
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(fwtest::Activate(window));
+    fwtest::PumpPending();
+    // The system may have sent a move for the window that came under the
+    // pointer; the press must not depend on one.
+    frame->TrackNcHover(POINT{-1, -1});
+    ASSERT_EQ(nullptr, frame->hotButton);
+    skintest::MouseButton(false, true);
+    skintest::MouseButton(false, false);
+    EXPECT_TRUE(skintest::WaitUntil([&] { return Count(WM_SYSCOMMAND, SC_MAXIMIZE) == 1; }));
+    EXPECT_TRUE(IsZoomed(window));
+}
+
+// The press loop dispatches the thread's other messages; a style change among
+// them rebuilds the caption buttons. The loop must go by the button it finds
+// now: a maximize box taken away while pressed sends nothing when released.
+TEST_F(FrameTest, AButtonTakenAwayWhilePressedSendsNothing) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    HWND window = Create(WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(fwtest::Activate(window));
+    SkinFrame* frame = FrameOf(window);
+    CaptionButton* button = ButtonOf(frame, HTMAXBUTTON);
+    const RECT place = button->rect;
+    const POINT on = ToScreen(window, Centre(place));
+    Steps steps;
+    steps.Do([&] { skintest::MouseMove(on); })
+        .WaitFor([&] { return frame->hotButton == button; })
+        .Do([] { skintest::MouseButton(false, true); })
+        .Then([&] { return frame->pressedButton == button && GetCapture() == window; },
+              [&] {
+                  SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~WS_MAXIMIZEBOX);
+                  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+              })
+        // Rebuilt: the maximize place holds a disabled button now.
+        .Then([&] {
+                  CaptionButton* now = ButtonOf(frame, HTMAXBUTTON);
+                  return now && !now->enabled;
+              },
+              [&] { skintest::MouseMove(POINT{on.x + 1, on.y}); })
+        .Then([&] {
+                  POINT cursor;
+                  GetCursorPos(&cursor);
+                  return cursor.x == on.x + 1;
+              },
+              [] { skintest::MouseButton(false, false); })
+        .WaitFor([&] { return GetCapture() == nullptr; });
+    steps.Pump();
+    fwtest::PumpPending();
+    EXPECT_EQ(0, Count(WM_SYSCOMMAND, SC_MAXIMIZE));
+    EXPECT_FALSE(IsZoomed(window));
 }
 
 // ---------------------------------------------------------------- menu bar
