@@ -86,6 +86,32 @@ TEST_F(ComboSkinTest, TheButtonLooksPressedOnlyWhileTheMouseButtonIsHeld) {
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+// A repaint of the combo box alone goes through a buffer of its whole client
+// area; the edit field's typed text must stay on the screen, though the edit
+// is not repainted with it.
+TEST_F(ComboSkinTest, RepaintingTheComboAloneLeavesItsTypedTextShowing) {
+    ASSERT_TRUE(LoadFixtureTheme());
+    HWND combo = CreateCombo(CBS_DROPDOWN);
+    HWND edit = GetWindow(combo, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"张三丰之子");
+    SetFocus(parent);
+    Capture(combo);
+    RECT field;
+    GetWindowRect(edit, &field);
+    MapWindowPoints(nullptr, combo, reinterpret_cast<POINT*>(&field), 2);
+    const int ink = CountDark(field);
+    ASSERT_GT(ink, 10) << "the typed text shows";
+    // The button lights under the pointer, and the combo box alone repaints.
+    PointAt(combo, width - 4, height / 2);
+    ASSERT_TRUE(skintest::WaitUntil([&] { return SkinOf(combo)->hot != FALSE; }));
+    RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    Capture(combo);
+    EXPECT_EQ(ButtonState(width - 4), 2) << "the combo box repainted";
+    EXPECT_EQ(ink, CountDark(field)) << "the repaint covered the typed text";
+    PointAway();
+}
+
 TEST_F(ComboSkinTest, TheParentIsAskedForTheColourOfWhatTheFieldShows) {
     ASSERT_TRUE(LoadFixtureTheme());
     struct Case {
