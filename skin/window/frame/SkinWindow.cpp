@@ -482,6 +482,7 @@ void SkinWindow::PaintNonClient() {
     ClientToScreen(window, &origin);
     OffsetRect(&client, origin.x - whole.left, origin.y - whole.top);
     OffsetRect(&whole, -whole.left, -whole.top);
+    ClipNonClient(dc);
     {
         // One buffer and one copy: Wine copies tall narrow pieces row by row,
         // so a buffer per scroll bar costs more than the whole frame.

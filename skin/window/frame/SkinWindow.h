@@ -46,6 +46,9 @@ public:
     virtual void RecalcMenuBar();
     virtual UINT GetCtlColorMessage();
     virtual void DrawNonClient(HDC dc);
+    // Leaves out of a window DC what the frame must not cover (a sibling's
+    // strip over the frame); the frame's buffer is copied through that clip.
+    virtual void ClipNonClient(HDC) {}
     // True when the command was handled here.
     virtual BOOL OnSysCommandMenus(UINT command, LPARAM lParam);
     // Non-zero when something is hot; (-1, -1) clears.
