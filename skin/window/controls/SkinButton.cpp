@@ -471,10 +471,11 @@ void SkinButton::DrawContent(HDC dc, int part, int state) {
         break;
     }
 
-    if (image) {
-        const UINT kind = (style & BS_BITMAP) ? DST_BITMAP : DST_ICON;
+    if (image && state == 4) {
+        DrawDisabledImage(dc, image, !(style & BS_BITMAP), x, y, cx, cy, GetMetrics());
+    } else if (image) {
         DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(image), 0, x, y, cx, cy,
-                   kind | (state == 4 ? DSS_DISABLED : 0));
+                   (style & BS_BITMAP) ? DST_BITMAP : DST_ICON);
     } else if (type != BS_USERBUTTON) {
         if (QueryUiState(window) & UISF_HIDEACCEL) format |= DT_HIDEPREFIX;
         if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_RTLREADING) format |= DT_RTLREADING;
