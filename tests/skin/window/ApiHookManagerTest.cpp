@@ -124,6 +124,35 @@ TEST_F(ApiHookManagerTest, LaterLoadPatchesTheLibraryAndTheDependenciesItBrings)
     FreeLibrary(probe);
 }
 
+// An excluded library keeps its own imports, but what its late load brings
+// along is patched at once, not at the next load.
+TEST_F(ApiHookManagerTest, TheDependenciesOfALateExcludedLoadArePatched) {
+    ASSERT_EQ(GetModuleHandleW(L"skin_probe_main.dll"), nullptr);
+    ASSERT_EQ(GetModuleHandleW(L"skin_probe_dep.dll"), nullptr);
+    const FARPROC fake = ToFarProc(&FakeGetSysColor);
+    ASSERT_NE(hooks.HookImport(HookLoadLibraryW, "KERNEL32.DLL", "LoadLibraryW",
+                               HookedApiReplacement(HookLoadLibraryW)),
+              nullptr);
+    ASSERT_NE(hooks.HookImport(HookGetSysColor, "USER32.DLL", "GetSysColor", fake), nullptr);
+    hooks.excluded.push_back(ExcludedModule{nullptr, L"skin_probe_main*", FALSE});
+
+    HMODULE probe = LoadLibraryW(L"skin_probe_main.dll");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_TRUE(hooks.IsExcludedModule(probe));
+    auto mainColor = FromFarProc<SysColorFn>(GetProcAddress(probe, "ProbeMainSysColor"));
+    auto dependencyColor = FromFarProc<SysColorFn>(GetProcAddress(probe, "ProbeMainDependencySysColor"));
+    ASSERT_NE(mainColor, nullptr);
+    ASSERT_NE(dependencyColor, nullptr);
+    EXPECT_EQ(mainColor(COLOR_BTNFACE), FromFarProc<SysColorFn>(GetOriginalFunction(HookGetSysColor))(COLOR_BTNFACE))
+        << "the excluded library itself is left alone";
+    EXPECT_EQ(dependencyColor(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE)
+        << "the library it brought in is patched";
+
+    hooks.excluded.pop_back();
+    hooks.DeleteAllHooks();
+    FreeLibrary(probe);
+}
+
 TEST_F(ApiHookManagerTest, TheEditorLibraryBroughtByMsfteditIsPatched) {
     // Under Wine the RichEdit 4.1 library is a front for riched20, which
     // holds the editor's window procedure.
