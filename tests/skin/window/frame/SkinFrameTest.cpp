@@ -11,6 +11,7 @@
 
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
+#include "skin/theme/SkinThemeData.h"
 #include "skin/window/InputDriver.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/SkinFixtureTheme.h"
@@ -119,6 +120,27 @@ private:
     UINT savedDelay_ = 400;
 };
 
+// The window and its popups have painted everything asked of them.
+bool Painted(std::initializer_list<HWND> windows) {
+    for (HWND window : windows)
+        if (GetUpdateRect(window, nullptr, FALSE)) return false;
+    return true;
+}
+
+// A part of the theme as it draws it over a rectangle of that size: the
+// pixel at (x, y) of the rectangle.
+COLORREF PartPixel(const wchar_t* themeClass, int part, int state, SIZE size, int x, int y) {
+    SkinThemeData* theme = SkinManager::Current()->OpenThemeData(nullptr, String(themeClass));
+    if (!theme) return CLR_INVALID;
+    fwtest::Canvas canvas(size.cx, size.cy, RGB(1, 2, 3));
+    const RECT all = {0, 0, size.cx, size.cy};
+    theme->DrawBackground(canvas.dc, part, state, &all);
+    return canvas.Pixel(x, y);
+}
+
+// Kept as skin_frame_menu.png for a person to look at; a few probe pixels
+// must be the theme's: the bar's face, the open bar item's highlight, the
+// popup's border and the hot submenu item.
 TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
     ASSERT_TRUE(LoadTheme());
     HWND window = Create(WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_VSCROLL, MakeMenuBar());
@@ -129,18 +151,28 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
     SetScrollInfo(window, SB_HORZ, &info, TRUE);
     ASSERT_TRUE(fwtest::Activate(window));
     SystemParametersInfoW(SPI_SETMENUSHOWDELAY, 30, nullptr, 0);
+    SkinFrame* frame = FrameOf(window);
     bool saved = false;
+    skintest::Capture shown, first, second;
+    RECT hot = {};
     Steps steps;
     steps.Do([&] { skintest::Click(BarItemPoint(window, 0)); })
         .WaitFor([] { return OpenPopup() != nullptr; })
         .Do([] { skintest::MouseMove(ItemPoint(OpenPopup(), 2)); })
         .WaitFor([] { return OpenPopup(1) != nullptr; })
         .Do([] { skintest::MouseMove(ItemPoint(OpenPopup(1), 1)); })
-        .Then([] { return OpenPopup(1)->selected == 1; },
+        // The state first, then the picture: the hot item chosen and every
+        // window painted (the menu loop paints when its queue is empty).
+        .Then([&] {
+                  return OpenPopup(1)->selected == 1 && Painted({window, OpenPopup()->window, OpenPopup(1)->window});
+              },
               [&] {
-                  fwtest::Pump(50);
                   saved = skintest::SaveScreenshot(L"skin_frame_menu",
                                                    {window, OpenPopup()->window, OpenPopup(1)->window});
+                  shown = CaptureWindow(window);
+                  first = CaptureWindow(OpenPopup()->window);
+                  second = CaptureWindow(OpenPopup(1)->window);
+                  hot = OpenPopup(1)->ShownRect(OpenPopup(1)->items[1].get());
                   skintest::PressKey(VK_ESCAPE);
                   skintest::PressKey(VK_ESCAPE);
                   skintest::PressKey(VK_ESCAPE);
@@ -148,8 +180,31 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
         .WaitFor([] { return OpenPopup() == nullptr; });
     steps.Pump();
     EXPECT_TRUE(saved);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(second.width, 0);
+    const SkinMetrics* metrics = manager->GetMetrics();
+    const RECT& open = frame->barModel->items[0]->rect;
+    const RECT& next = frame->barModel->items[1]->rect;
+    const SIZE hotSize = {hot.right - hot.left, hot.bottom - hot.top};
+    const struct {
+        const char* what;
+        const skintest::Capture& in;
+        POINT at;
+        COLORREF want;
+    } probes[] = {
+        {"the bar's face right of its items", shown, {next.right + 4, next.top + 2}, metrics->GetColor(COLOR_BTNFACE)},
+        {"the open bar item", shown, {open.left + 1, open.top + 1}, metrics->GetColor(COLOR_HIGHLIGHT)},
+        {"the popup's top border", first, {first.width / 2, 0},
+         PartPixel(L"MENU", 10, 0, SIZE{first.width, first.height}, first.width / 2, 0)},
+        {"the submenu's left border", second, {0, second.height / 2},
+         PartPixel(L"MENU", 10, 0, SIZE{second.width, second.height}, 0, second.height / 2)},
+        {"the hot submenu item", second, {hot.right - 10, (hot.top + hot.bottom) / 2},
+         PartPixel(L"MENU", 14, 2, hotSize, hotSize.cx - 10, hotSize.cy / 2)},
+    };
+    for (const auto& probe : probes) {
+        EXPECT_EQ(Hex(probe.want), Hex(probe.in.At(probe.at))) << probe.what;
+    }
 }
-
 
 // ---------------------------------------------------------------- frame and caption buttons
 
@@ -655,7 +710,9 @@ TEST_F(FrameTest, TheCaptionsContextMenuIsTheSkinnedSystemMenu) {
     ShowWindow(window, SW_RESTORE);
     ASSERT_TRUE(fwtest::Activate(window));
     skintest::Click(BarItemPoint(window, 0), true);
-    fwtest::Pump(100);
+    ASSERT_TRUE(skintest::WaitUntil(
+        [&] { return Count(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window)) == 1; }));
+    fwtest::PumpPending();
     EXPECT_EQ(nullptr, OpenPopup());
 }
 
