@@ -492,43 +492,52 @@ TEST_F(FrameTest, APressOnACaptionButtonThatIsNotHotClicksIt) {
 }
 
 // The press loop dispatches the thread's other messages; a style change among
-// them rebuilds the caption buttons. The loop must go by the button it finds
-// now: a maximize box taken away while pressed sends nothing when released.
-TEST_F(FrameTest, AButtonTakenAwayWhilePressedSendsNothing) {
+// them rebuilds the caption buttons. The loop goes by the button it finds now:
+// the pressed maximize box still clicks when a help button came in, and
+// sends nothing once it is disabled.
+TEST_F(FrameTest, TheCaptionButtonsRebuiltWhilePressedDecideTheClick) {
     ASSERT_TRUE(skintest::LoadFixtureTheme());
-    HWND window = Create(WS_OVERLAPPEDWINDOW);
-    ASSERT_TRUE(fwtest::Activate(window));
-    SkinFrame* frame = FrameOf(window);
-    CaptionButton* button = ButtonOf(frame, HTMAXBUTTON);
-    const RECT place = button->rect;
-    const POINT on = ToScreen(window, Centre(place));
-    Steps steps;
-    steps.Do([&] { skintest::MouseMove(on); })
-        .WaitFor([&] { return frame->hotButton == button; })
-        .Do([] { skintest::MouseButton(false, true); })
-        .Then([&] { return frame->pressedButton == button && GetCapture() == window; },
-              [&] {
-                  SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~WS_MAXIMIZEBOX);
-                  SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-              })
-        // Rebuilt: the maximize place holds a disabled button now.
-        .Then([&] {
-                  CaptionButton* now = ButtonOf(frame, HTMAXBUTTON);
-                  return now && !now->enabled;
-              },
-              [&] { skintest::MouseMove(POINT{on.x + 1, on.y}); })
-        .Then([&] {
-                  POINT cursor;
-                  GetCursorPos(&cursor);
-                  return cursor.x == on.x + 1;
-              },
-              [] { skintest::MouseButton(false, false); })
-        .WaitFor([&] { return GetCapture() == nullptr; });
-    steps.Pump();
-    fwtest::PumpPending();
-    EXPECT_EQ(0, Count(WM_SYSCOMMAND, SC_MAXIMIZE));
-    EXPECT_FALSE(IsZoomed(window));
+    const struct {
+        const char* what;
+        LONG_PTR addStyle, removeStyle, addExStyle;
+        int clicks;
+    } cases[] = {
+        {"a help button comes in", 0, 0, WS_EX_CONTEXTHELP, 1},
+        {"the maximize box is taken away", 0, WS_MAXIMIZEBOX, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        HWND window = Create(WS_OVERLAPPEDWINDOW);
+        ASSERT_TRUE(fwtest::Activate(window));
+        SkinFrame* frame = FrameOf(window);
+        CaptionButton* button = ButtonOf(frame, HTMAXBUTTON);
+        const POINT on = ToScreen(window, Centre(button->rect));
+        Steps steps;
+        steps.Do([&] { skintest::MouseMove(on); })
+            .WaitFor([&] { return frame->hotButton == button; })
+            .Do([] { skintest::MouseButton(false, true); })
+            .Then([&] { return frame->pressedButton == button && GetCapture() == window; },
+                  [&] {
+                      SetWindowLongPtrW(window, GWL_STYLE,
+                                        (GetWindowLongPtrW(window, GWL_STYLE) | c.addStyle) & ~c.removeStyle);
+                      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | c.addExStyle);
+                      SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                  })
+            // Rebuilt for the new style, the pointer still on the box.
+            .Then([&] {
+                      return frame->captionButtons.size() == (c.addExStyle ? 4u : 3u) &&
+                             ButtonOf(frame, HTMAXBUTTON)->enabled == (c.clicks ? 1 : 0);
+                  },
+                  [] { skintest::MouseButton(false, false); })
+            .WaitFor([&] { return GetCapture() == nullptr; });
+        steps.Pump();
+        fwtest::PumpPending();
+        EXPECT_EQ(c.clicks, Count(WM_SYSCOMMAND, SC_MAXIMIZE));
+        EXPECT_EQ(c.clicks != 0, IsZoomed(window) != FALSE);
+        DestroyWindow(window);
+    }
 }
 
 // ---------------------------------------------------------------- menu bar
