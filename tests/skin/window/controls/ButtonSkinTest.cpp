@@ -103,28 +103,7 @@ HICON InkIcon() {
             pixels[y * 16 + x] = (x >= 4 && x < 12 && y >= 4 && y < 12)
                                      ? 0xFF000000 | GetRValue(kInk) << 16 | GetGValue(kInk) << 8 | GetBValue(kInk)
                                      : 0;
-    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
-    ICONINFO icon = {TRUE, 0, 0, mask, colour};
-    HICON handle = CreateIconIndirect(&icon);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    return handle;
-}
-
-HBITMAP InkBitmap() {
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, 16, 16, WHITENESS);
-    HBRUSH ink = CreateSolidBrush(kInk);
-    const RECT square = {4, 4, 12, 12};
-    FillRect(dc, &square, ink);
-    DeleteObject(ink);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+    return skintest::IconOf(colour);
 }
 
 // A disabled image button shows its image embossed, as the system draws one:
@@ -133,7 +112,7 @@ HBITMAP InkBitmap() {
 TEST_F(ButtonSkinTest, ADisabledImageButtonShowsItsImageEmbossed) {
     ASSERT_TRUE(LoadFixtureTheme());
     HICON icon = InkIcon();
-    HBITMAP bitmap = InkBitmap();
+    HBITMAP bitmap = skintest::FilledBitmap(16, RGB(255, 255, 255), kInk, RECT{4, 4, 12, 12});
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(bitmap, nullptr);
     struct Case {

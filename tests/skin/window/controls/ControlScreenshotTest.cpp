@@ -14,7 +14,6 @@
 #include "ControlTestSupport.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
-#include "skin/theme/SkinThemeData.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/frame/SkinWindow.h"
 #include "image/ImageFixtures.h"
@@ -31,17 +30,6 @@ HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD sty
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     return child;
-}
-
-// A part of the theme as it draws it over a rectangle of that size: the
-// pixel at (x, y) of the rectangle.
-COLORREF PartPixel(const wchar_t* themeClass, int part, int state, SIZE size, int x, int y) {
-    SkinThemeData* theme = SkinManager::Current()->OpenThemeData(nullptr, String(themeClass));
-    if (!theme) return CLR_INVALID;
-    fwtest::Canvas canvas(size.cx, size.cy, RGB(1, 2, 3));
-    const RECT all = {0, 0, size.cx, size.cy};
-    theme->DrawBackground(canvas.dc, part, state, &all);
-    return canvas.Pixel(x, y);
 }
 
 // A child's client rectangle in the window's coordinates.
@@ -212,9 +200,10 @@ TEST_F(ControlSkinTest, LightBlueControlsPicture) {
         {"left border", {m.left / 2, height / 2}, drawn.Pixel(m.left / 2, height / 2)},
         {"dialog face", {m.left + 270, m.top + 100}, metrics->GetColor(COLOR_BTNFACE)},
         {"drop-down button", {drop.right - cxVScroll + 2, drop.top + 3},
-         PartPixel(L"COMBOBOX", 1, 1, button, 2, 3)},
+         skintest::ThemePartPixel(L"COMBOBOX", 1, 1, button, POINT{2, 3})},
         {"default button", {def.left + 4, (def.top + def.bottom) / 2},
-         PartPixel(L"BUTTON", 1, 5, SIZE{def.right - def.left, def.bottom - def.top}, 4, (def.bottom - def.top) / 2)},
+         skintest::ThemePartPixel(L"BUTTON", 1, 5, SIZE{def.right - def.left, def.bottom - def.top},
+                                  POINT{4, (def.bottom - def.top) / 2})},
         {"tree view", {treeRect.right - 8, treeRect.bottom - 8}, metrics->GetColor(COLOR_WINDOW)},
     };
     for (const auto& probe : probes) {

@@ -11,7 +11,6 @@
 
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
-#include "skin/theme/SkinThemeData.h"
 #include "skin/window/InputDriver.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/SkinFixtureTheme.h"
@@ -26,6 +25,7 @@ using skintest::CaptureWindow;
 using skintest::Centre;
 using skintest::Hex;
 using skintest::Steps;
+using skintest::ThemePartPixel;
 using skintest::ToScreen;
 using skintest::ItemPoint;
 using skintest::OpenPopup;
@@ -127,17 +127,6 @@ bool Painted(std::initializer_list<HWND> windows) {
     return true;
 }
 
-// A part of the theme as it draws it over a rectangle of that size: the
-// pixel at (x, y) of the rectangle.
-COLORREF PartPixel(const wchar_t* themeClass, int part, int state, SIZE size, int x, int y) {
-    SkinThemeData* theme = SkinManager::Current()->OpenThemeData(nullptr, String(themeClass));
-    if (!theme) return CLR_INVALID;
-    fwtest::Canvas canvas(size.cx, size.cy, RGB(1, 2, 3));
-    const RECT all = {0, 0, size.cx, size.cy};
-    theme->DrawBackground(canvas.dc, part, state, &all);
-    return canvas.Pixel(x, y);
-}
-
 // Kept as skin_frame_menu.png for a person to look at; a few probe pixels
 // must be the theme's: the bar's face, the open bar item's highlight, the
 // popup's border and the hot submenu item.
@@ -195,11 +184,11 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
         {"the bar's face right of its items", shown, {next.right + 4, next.top + 2}, metrics->GetColor(COLOR_BTNFACE)},
         {"the open bar item", shown, {open.left + 1, open.top + 1}, metrics->GetColor(COLOR_HIGHLIGHT)},
         {"the popup's top border", first, {first.width / 2, 0},
-         PartPixel(L"MENU", 10, 0, SIZE{first.width, first.height}, first.width / 2, 0)},
+         ThemePartPixel(L"MENU", 10, 0, SIZE{first.width, first.height}, POINT{first.width / 2, 0})},
         {"the submenu's left border", second, {0, second.height / 2},
-         PartPixel(L"MENU", 10, 0, SIZE{second.width, second.height}, 0, second.height / 2)},
+         ThemePartPixel(L"MENU", 10, 0, SIZE{second.width, second.height}, POINT{0, second.height / 2})},
         {"the hot submenu item", second, {hot.right - 10, (hot.top + hot.bottom) / 2},
-         PartPixel(L"MENU", 14, 2, hotSize, hotSize.cx - 10, hotSize.cy / 2)},
+         ThemePartPixel(L"MENU", 14, 2, hotSize, POINT{hotSize.cx - 10, hotSize.cy / 2})},
     };
     for (const auto& probe : probes) {
         EXPECT_EQ(Hex(probe.want), Hex(probe.in.At(probe.at))) << probe.what;

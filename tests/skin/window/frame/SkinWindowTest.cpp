@@ -176,27 +176,6 @@ TEST_F(SkinWindowTest, TheRegionFollowsTheSizeOnly) {
 
 // ---------------------------------------------------------------- MDI
 
-// A 16 x 16 icon of one colour.
-HICON SolidIcon(COLORREF colour) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP image = CreateCompatibleBitmap(screen, 16, 16);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, image);
-    HBRUSH brush = CreateSolidBrush(colour);
-    const RECT all = {0, 0, 16, 16};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
-    ICONINFO info = {TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(image);
-    return icon;
-}
-
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND client = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return DefFrameProcW(window, client, message, wParam, lParam);
@@ -240,7 +219,7 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
     ASSERT_NE(nullptr, childSkin);
     // The child's icon, one colour, shows on the bar once it is maximized.
     const COLORREF iconColour = RGB(200, 40, 160);
-    HICON icon = SolidIcon(iconColour);
+    HICON icon = skintest::IconOf(skintest::FilledBitmap(16, iconColour, iconColour, RECT{}));
     SendMessageW(child, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageW(child, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(child, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
