@@ -157,27 +157,73 @@ std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs) {
     return text;
 }
 
-bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
-    // The file-name box of the explorer-style dialog is a combo box (cmb13)
-    // in newer templates and an edit (edt1) in older ones.
-    auto fileNameBox = [](HWND dialog) {
-        HWND box = GetDlgItem(dialog, cmb13);
-        return box ? box : GetDlgItem(dialog, edt1);
-    };
+namespace {
+
+// The file-name box of the explorer-style dialog is a combo box (cmb13) in
+// newer templates and an edit (edt1) in older ones.
+HWND FileNameBox(HWND dialog) {
+    HWND box = GetDlgItem(dialog, cmb13);
+    return box ? box : GetDlgItem(dialog, edt1);
+}
+
+// Types the path into the file-name box and presses Open.
+void EnterPath(HWND dialog, const std::wstring& path) {
+    Send(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+}  // namespace
+
+HWND WaitForOpenDialog(DWORD processId, DWORD timeoutMs) {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
             std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
-                return ClassName(window) == L"#32770" && fileNameBox(window) != nullptr;
+                return ClassName(window) == L"#32770" && FileNameBox(window) != nullptr;
             });
             dialog = found.empty() ? nullptr : found.front();
             return dialog != nullptr;
         },
         timeoutMs);
+    return dialog;
+}
+
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
+    HWND dialog = WaitForOpenDialog(processId, timeoutMs);
     if (!dialog) return false;
-    Send(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    EnterPath(dialog, path);
     return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, timeoutMs);
+}
+
+std::vector<std::wstring> OpenDialogListing(HWND dialog, const std::wstring& folder, const std::wstring& expected) {
+    EnterPath(dialog, folder);
+    HWND list = nullptr;
+    auto items = [&] {
+        std::vector<std::wstring> names;
+        HWND view = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+        list = view ? FindWindowExW(view, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
+        if (!list) return names;
+        const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[MAX_PATH] = {};
+            LVITEMW item = {};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            Send(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+            names.push_back(text);
+        }
+        return names;
+    };
+    std::vector<std::wstring> names;
+    WaitUntil([&] {
+        names = items();
+        for (const std::wstring& name : names) {
+            if (name.compare(0, expected.size(), expected) == 0) return true;
+        }
+        return false;
+    });
+    return names;
 }
 
 void Click(HWND dialog, int buttonId) {

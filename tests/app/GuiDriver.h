@@ -43,6 +43,12 @@ HWND FindBalloon(DWORD processId);
 // The balloon's text once one shows; empty at the time-out.
 std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs = kTimeoutMs);
 
+// The process's open-file dialog once it shows; null at the time-out.
+HWND WaitForOpenDialog(DWORD processId, DWORD timeoutMs = kTimeoutMs);
+// Opens the folder in the open-file dialog and returns the names its file list
+// shows once one of them starts with expected (all it shows at the time-out).
+// Only for a dialog of this process: the names are read through its memory.
+std::vector<std::wstring> OpenDialogListing(HWND dialog, const std::wstring& folder, const std::wstring& expected);
 // Waits for the process's open-file dialog, chooses the file by its full path
 // and waits until the dialog has gone; false when no dialog came or it stayed.
 bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs = kTimeoutMs);
