@@ -267,6 +267,59 @@ bool IsEnabled(HWND dialog, int controlId) {
     return IsWindowEnabled(GetDlgItem(dialog, controlId)) != FALSE;
 }
 
+namespace {
+
+INPUT KeyInput(WORD vk, WORD scan, DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = scan;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+}  // namespace
+
+void PressKeys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> inputs;
+    for (WORD vk : held) inputs.push_back(KeyInput(vk, 0, 0));
+    inputs.push_back(KeyInput(key, 0, 0));
+    inputs.push_back(KeyInput(key, 0, KEYEVENTF_KEYUP));
+    for (auto vk = held.end(); vk != held.begin();) inputs.push_back(KeyInput(*--vk, 0, KEYEVENTF_KEYUP));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void TypeKeys(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t ch : text) {
+        if ((ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9')) {
+            const WORD vk = static_cast<WORD>(ch >= L'a' ? ch - L'a' + 'A' : ch);
+            inputs.push_back(KeyInput(vk, 0, 0));
+            inputs.push_back(KeyInput(vk, 0, KEYEVENTF_KEYUP));
+        } else {
+            inputs.push_back(KeyInput(0, ch, KEYEVENTF_UNICODE));
+            inputs.push_back(KeyInput(0, ch, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+        }
+    }
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+bool FocusControl(HWND dialog, int controlId) {
+    HWND control = GetDlgItem(dialog, controlId);
+    SetForegroundWindow(dialog);
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (!WaitUntil([&] { return GetForegroundWindow() == dialog && FocusOf(dialog) == control; }, 5000)) return false;
+    const LRESULT length = Send(control, WM_GETTEXTLENGTH, 0, 0);
+    Send(control, EM_SETSEL, static_cast<WPARAM>(length), length);
+    return true;
+}
+
 void SelectComboItem(HWND dialog, int comboId, int index) {
     HWND combo = GetDlgItem(dialog, comboId);
     Send(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -1316,40 +1316,6 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
 
 // ---------------------------------------------------------------- keyboard
 
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD vk : held) add(vk, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// Types text as a keyboard would: digits and letters by their keys,
-// anything else as the input method gives it (VK_PACKET).
-void TypeKeys(const std::wstring& text) {
-    for (wchar_t ch : text) {
-        if ((ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z')) {
-            PressKeys({}, static_cast<WORD>(ch));
-            continue;
-        }
-        INPUT inputs[2] = {};
-        for (int i = 0; i < 2; ++i) {
-            inputs[i].type = INPUT_KEYBOARD;
-            inputs[i].ki.wScan = ch;
-            inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
-        }
-        SendInput(2, inputs, sizeof(INPUT));
-    }
-}
-
 // Moves the mouse to a point of the window's client area.
 void MoveMouseTo(HWND window, POINT client) {
     ClientToScreen(window, &client);
@@ -1366,12 +1332,6 @@ void MouseButton(DWORD flags) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;
     SendInput(1, &input, sizeof(INPUT));
-}
-
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
 HWND CaptureOf(HWND window) {
