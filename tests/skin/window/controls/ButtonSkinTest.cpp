@@ -265,6 +265,28 @@ TEST_F(ButtonSkinTest, OwnerDrawnButtonsAreLeftToTheirOwners) {
     Capture(button);
     EXPECT_GT(NotesOf(WM_DRAWITEM), 0);
     EXPECT_EQ(Describe(Pixel(2, 15)), Describe(RGB(0, 160, 0)));
+    // The skin follows the type as it changes, however it is changed.
+    const struct {
+        const char* how;
+        std::function<void()> change;
+        COLORREF look;
+    } changes[] = {
+        {"made a push button with BM_SETSTYLE", [&] { SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE); },
+         PartColor(kButton, 1, 1)},
+        {"made owner-drawn with SetWindowLongPtr",
+         [&] {
+             SetWindowLongPtrW(button, GWL_STYLE,
+                               (GetWindowLongPtrW(button, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
+             InvalidateRect(button, nullptr, TRUE);
+         },
+         RGB(0, 160, 0)},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.how);
+        c.change();
+        Capture(button);
+        EXPECT_EQ(Describe(Pixel(2, 15)), Describe(c.look));
+    }
 }
 
 TEST_F(ButtonSkinTest, MouseLeaveClearsTheHotLook) {
