@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app/InputFilter.h"
 #include "resources/ResourceIds.h"
 #include "ui/framework/Controls.h"
 
@@ -27,6 +28,7 @@ JunctionDialog::~JunctionDialog() = default;
 BOOL JunctionDialog::OnInitDialog() {
     NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION1), 0, 3);
     NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION2), 0, 3);
+    InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_PREDECESSOR), kPlainFieldFlags);
     String shown;
     if (generation1 != 0) {
         shown.Format(L"%u", static_cast<unsigned>(generation1));

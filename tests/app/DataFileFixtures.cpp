@@ -121,12 +121,12 @@ std::vector<Record> Records(const std::wstring& path, const std::wstring& volume
     DbConnection db;
     if (!Open(db, path)) return records;
     DbStatement rows(db);
-    if (!rows.PrepareFormat(L"SELECT ID,PUWEN,卷系,父辈,世数,说明 FROM %s ORDER BY ID",
+    if (!rows.PrepareFormat(L"SELECT ID,PUWEN,卷系,父辈,世数,说明,房系,支下,侧边,前辈 FROM %s ORDER BY ID",
                             DataFileSql::QuoteIdentifier(volume.c_str()).c_str()))
         return records;
     for (; !rows.IsEof(); rows.Step()) {
         records.push_back({rows.GetInt(0, 0), Text(rows, 1), rows.GetInt(2, 0), rows.GetInt(3, 0), rows.GetInt(4, 0),
-                           Text(rows, 5)});
+                           Text(rows, 5), Text(rows, 6), Text(rows, 7), Text(rows, 8), Text(rows, 9)});
     }
     return records;
 }

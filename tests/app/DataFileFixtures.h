@@ -14,6 +14,10 @@ struct Record {
     int parent;          // 父辈
     int generation;      // 世数
     std::wstring note;   // 说明
+    std::wstring house;  // 房系
+    std::wstring branch; // 支下
+    std::wstring side;   // 侧边
+    std::wstring predecessor;  // 前辈
 };
 
 // A row of 原系表.

@@ -1,9 +1,10 @@
-// Keys as a clan editor presses them, in the entry dialogs of the real
-// program, skinned and unskinned: each goes by SendInput to the focused
-// field, through the dialog's modal loop, its keyboard navigation and the
-// field's input filter. A table per dialog of field, keys and what must come
-// of them, run in order on one dialog; the data file is read back for what
-// was stored.
+// Keys and pastes as a clan editor makes them, in the entry dialogs of the
+// real program, skinned and unskinned: each key goes by SendInput to the
+// focused field, through the dialog's modal loop, its keyboard navigation and
+// the field's input filter; the clipboard's text comes in by every way there
+// is (Ctrl+V, Shift+Insert, the context menu, WM_PASTE). A table per dialog of
+// field, input and what must come of it, run in order on one dialog; the data
+// file is read back for what was stored.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
+#include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 
@@ -137,6 +139,37 @@ void ExpectUndoAndRedoOfEachStep(HWND dialog, int editorId) {
     EXPECT_EQ(redone, expected);
 }
 
+// How the clipboard's text is pasted.
+enum class Paste { kCtrlV, kShiftInsert, kContextMenu, kMessage };
+
+struct PasteRow {
+    int field;
+    Paste way;
+    const wchar_t* after;  // the field's text after kPasted went into it empty
+};
+
+// Quotes, #, &, a tab, ASCII punctuation and a line break: each field must
+// take them only as its filter makes them.
+const wchar_t kPasted[] = L"东\"#&\t房,(甲)\r\n乙";
+const wchar_t kAsEditorText[] = L"东房，（甲）※乙";     // the genealogy-text editors
+const wchar_t kAsPlainField[] = L"东\"房，（甲）乙";     // plain fields
+const wchar_t kAsLetterField[] = L"东房甲乙";            // the tree dialog's 支下, 房系, 侧边
+const wchar_t kAsParagraph[] = L"东\"房，（甲）\r\n乙";  // 世系说明
+
+// The person's 说明 and layout fields (支下, 房系, 侧边) as stored.
+void ExpectStoredFields(const appfixture::Record& person, const wchar_t* note, const wchar_t* layout) {
+    EXPECT_EQ(person.note, note);
+    EXPECT_EQ(person.branch, layout);
+    EXPECT_EQ(person.house, layout);
+    EXPECT_EQ(person.side, layout);
+}
+
+std::string RowName(HWND dialog, const PasteRow& row) {
+    static const char* const ways[] = {"Ctrl+V", "Shift+Insert", "the context menu", "WM_PASTE"};
+    return std::string(ways[static_cast<int>(row.way)]) + " into control " + std::to_string(row.field) + " (" +
+           Utf8(ClassName(GetDlgItem(dialog, row.field)).c_str()) + ")";
+}
+
 // The real program of one build, skinned (false) or without its theme.
 class EntryKeys : public testing::TestWithParam<bool> {
 protected:
@@ -190,6 +223,40 @@ protected:
         }
     }
 
+    // Empties each row's field, pastes kPasted into it the row's way and
+    // expects what the field's filter makes of it.
+    void RunPasteRows(HWND dialog, const std::vector<PasteRow>& rows) {
+        ASSERT_TRUE(SetClipboardText(kPasted));
+        for (const PasteRow& row : rows) {
+            SCOPED_TRACE(RowName(dialog, row));
+            HWND field = GetDlgItem(dialog, row.field);
+            SetText(dialog, row.field, L"");
+            ASSERT_TRUE(FocusControl(dialog, row.field));
+            switch (row.way) {
+            case Paste::kCtrlV:
+                PressKeys({VK_CONTROL}, 'V');
+                break;
+            case Paste::kShiftInsert:
+                PressKeys({VK_SHIFT}, VK_INSERT);
+                break;
+            case Paste::kContextMenu: {
+                RightClick(field);
+                HWND menu = WaitForPopupMenu(pid_, kKeyTimeoutMs);
+                ASSERT_NE(menu, nullptr);
+                // 粘贴(&V) in the editors' own menu, 粘贴(&P) in an edit control's.
+                PressKeys({}, ClassName(field).compare(0, 8, L"RichEdit") == 0 ? 'V' : 'P');
+                EXPECT_TRUE(WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, kKeyTimeoutMs));
+                break;
+            }
+            case Paste::kMessage:
+                SendTo(field, WM_PASTE);
+                break;
+            }
+            EXPECT_TRUE(WaitUntil([&] { return GetText(dialog, row.field) == row.after; }, kKeyTimeoutMs))
+                << Utf8(GetText(dialog, row.field).c_str());
+        }
+    }
+
     std::unique_ptr<ProgramRun> run_;
     unsigned bookId_ = 0;
     DWORD pid_ = 0;
@@ -224,6 +291,30 @@ TEST_P(TreeEntryKeys, EnterMarksTheLineAndCtrlEnterAddsOnce) {
                  {{L"张四，张三长子※生于民国十年", L"长房※后"}, {L"张五，张三次子", L""}});
 }
 
+TEST_P(TreeEntryKeys, EveryPasteGoesThroughTheFieldsFilter) {
+    HWND dialog = Open(L"zupu_plain", IDC_TREE);
+    ASSERT_NE(dialog, nullptr);
+    HWND tree = GetDlgItem(dialog, IDC_TREE);
+    RunPasteRows(dialog, {
+                             {IDC_ENTRY_TEXT, Paste::kShiftInsert, kAsEditorText},
+                             {IDC_ENTRY_TEXT, Paste::kCtrlV, kAsEditorText},
+                             {IDC_ENTRY_TEXT, Paste::kContextMenu, kAsEditorText},
+                             {IDC_ENTRY_TEXT, Paste::kMessage, kAsEditorText},
+                             {IDC_ENTRY_NOTES, Paste::kShiftInsert, kAsPlainField},
+                             {IDC_ENTRY_NOTES, Paste::kContextMenu, kAsPlainField},
+                             {IDC_ENTRY_BRANCH, Paste::kShiftInsert, kAsLetterField},
+                             {IDC_ENTRY_HOUSE, Paste::kCtrlV, kAsLetterField},
+                             {IDC_ENTRY_SIDE_TITLE, Paste::kContextMenu, kAsLetterField},
+                         });
+    RunRows(dialog,
+            {{"Ctrl+Enter in the editor", IDC_ENTRY_TEXT, L"张四，张三长子", L"", VK_RETURN, true, L"", nullptr,
+              Then::kPresses}},
+            [&](int) { return WaitUntil([&] { return SendTo(tree, TVM_GETCOUNT) == 2; }, kKeyTimeoutMs); });
+    const std::vector<appfixture::Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    ExpectStoredFields(records[1], kAsPlainField, kAsLetterField);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, TreeEntryKeys, testing::Values(false, true), BuildName);
 
 // ---------------------------------------------------------------- the simple-entry dialog
@@ -247,6 +338,43 @@ TEST_P(SimpleEntryKeys, EnterMarksTheLineAndTheNoteFieldPressesAdd) {
     };
     RunEntryRows(dialog, IDC_SIMPLE_TEXT, rows, [&] { return SendTo(list, LB_GETCOUNT); },
                  {{L"张四，张三长子※生于民国十年", L""}, {L"张五，张三次子", L"长房"}});
+}
+
+TEST_P(SimpleEntryKeys, EveryPasteGoesThroughTheFieldsFilterAlsoInTheJunction) {
+    HWND dialog = Open(L"zupu_simple", IDC_SIMPLE_TEXT);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, IDC_SIMPLE_RECENT);
+    const LRESULT listed = SendTo(list, LB_GETCOUNT);
+    // The editor's menu pastes with its own flags, which give a line break
+    // no mark.
+    RunPasteRows(dialog, {
+                             {IDC_SIMPLE_TEXT, Paste::kShiftInsert, kAsEditorText},
+                             {IDC_SIMPLE_TEXT, Paste::kContextMenu, L"东房，（甲）乙"},
+                             {IDC_SIMPLE_NOTES, Paste::kShiftInsert, kAsPlainField},
+                             {IDC_SIMPLE_BRANCH_LINE, Paste::kContextMenu, kAsPlainField},
+                             {IDC_SIMPLE_BRANCH_HOUSE, Paste::kCtrlV, kAsPlainField},
+                             {IDC_SIMPLE_SIDE_TITLE, Paste::kShiftInsert, kAsPlainField},
+                         });
+    SetText(dialog, IDC_SIMPLE_TEXT, L"张四，生于民国十年");
+    PostCommand(dialog, IDC_SIMPLE_ADD_BROKEN);
+    HWND junction = WaitForDialog(pid_, L"定位断代谱文衔接点", IDC_JUNCTION_PREDECESSOR);
+    ASSERT_NE(junction, nullptr);
+    SetText(junction, IDC_JUNCTION_GENERATION1, L"3");
+    SetText(junction, IDC_JUNCTION_GENERATION2, L"4");
+    RunPasteRows(junction, {
+                               {IDC_JUNCTION_PREDECESSOR, Paste::kCtrlV, kAsPlainField},
+                               {IDC_JUNCTION_PREDECESSOR, Paste::kContextMenu, kAsPlainField},
+                               {IDC_JUNCTION_PREDECESSOR, Paste::kMessage, kAsPlainField},
+                               {IDC_JUNCTION_PREDECESSOR, Paste::kShiftInsert, kAsPlainField},
+                           });
+    RunRows(junction,
+            {{"Enter in 其前辈的谱名", IDC_JUNCTION_PREDECESSOR, nullptr, L"", VK_RETURN, false, L"", nullptr,
+              Then::kPresses}},
+            [&](int) { return WaitUntil([&] { return SendTo(list, LB_GETCOUNT) == listed + 1; }, kKeyTimeoutMs); });
+    const std::vector<appfixture::Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].predecessor, kAsPlainField);
+    ExpectStoredFields(records[1], kAsPlainField, kAsPlainField);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SimpleEntryKeys, testing::Values(false, true), BuildName);
@@ -298,6 +426,29 @@ TEST_P(EditTextKeys, EnterMarksTheLineAndCtrlEnterOrEnterInANoteSaves) {
     EXPECT_EQ(records[0].note, L"迁居");
 }
 
+TEST_P(EditTextKeys, EveryPasteGoesThroughTheFieldsFilter) {
+    HWND entry = Open(L"zupu_plain", IDC_TREE);
+    ASSERT_NE(entry, nullptr);
+    HWND dialog = OpenEditor(entry);
+    ASSERT_NE(dialog, nullptr);
+    RunPasteRows(dialog, {
+                             {IDC_EDIT_TEXT_TEXT, Paste::kShiftInsert, kAsEditorText},
+                             {IDC_EDIT_TEXT_NOTES, Paste::kShiftInsert, kAsPlainField},
+                             {IDC_EDIT_TEXT_HOUSE, Paste::kCtrlV, kAsPlainField},
+                             {IDC_EDIT_TEXT_BRANCH, Paste::kContextMenu, kAsPlainField},
+                             {IDC_EDIT_TEXT_SIDE_TITLE, Paste::kShiftInsert, kAsPlainField},
+                         });
+    RunRows(dialog,
+            {{"Ctrl+Enter in the editor", IDC_EDIT_TEXT_TEXT, L"张三，张二长子", L"", VK_RETURN, true, L"", nullptr,
+              Then::kPresses}},
+            [&](int) {
+                return WaitUntil([&] { return !IsWindow(dialog); }, kKeyTimeoutMs) && SendTo(entry, WM_NULL) == 0;
+            });
+    const std::vector<appfixture::Record> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    ExpectStoredFields(records[0], kAsPlainField, kAsPlainField);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, EditTextKeys, testing::Values(false, true), BuildName);
 
 // ---------------------------------------------------------------- 添加世系信息
@@ -321,6 +472,35 @@ TEST_P(LineageKeys, EnterBreaksTheDescriptionsLineAndPressesOkInTheName) {
     const std::vector<appfixture::Lineage> lineages = appfixture::Lineages(run_->PathOf(kFile));
     ASSERT_EQ(lineages.size(), 1u);
     EXPECT_EQ(lineages[0].description, L"始迁祖\r\n居东村");
+}
+
+TEST_P(LineageKeys, EveryPasteGoesThroughTheFieldsFilterAndTheDescriptionKeepsItsLines) {
+    HWND entry = Open(L"zupu_laopu", IDC_TREE, true);
+    ASSERT_NE(entry, nullptr);
+    PostCommand(entry, IDC_ENTRY_ADD_LINEAGE);
+    HWND dialog = WaitForDialog(pid_, L"添加世系信息", IDC_LINEAGE_DESCRIPTION);
+    ASSERT_NE(dialog, nullptr);
+    RunPasteRows(dialog, {
+                             {IDC_LINEAGE_DESCRIPTION, Paste::kCtrlV, kAsParagraph},
+                             {IDC_LINEAGE_DESCRIPTION, Paste::kContextMenu, kAsParagraph},
+                             {IDC_LINEAGE_DESCRIPTION, Paste::kShiftInsert, kAsParagraph},
+                             {IDC_LINEAGE_RESIDENCE, Paste::kContextMenu, kAsPlainField},
+                             {IDC_LINEAGE_SIDE_TITLE, Paste::kCtrlV, kAsPlainField},
+                             {IDC_LINEAGE_TOP_TITLE, Paste::kMessage, kAsPlainField},
+                             {IDC_LINEAGE_PREFIX, Paste::kShiftInsert, kAsPlainField},
+                             {IDC_LINEAGE_SUFFIX, Paste::kShiftInsert, kAsPlainField},
+                             {IDC_LINEAGE_NAME, Paste::kShiftInsert, kAsPlainField},
+                         });
+    RunRows(dialog,
+            {{"Enter in 世系名称", IDC_LINEAGE_NAME, nullptr, L"", VK_RETURN, false, L"", nullptr, Then::kPresses}},
+            [&](int) { return WaitUntil([&] { return !IsWindow(dialog); }, kKeyTimeoutMs); });
+    const std::vector<appfixture::Lineage> lineages = appfixture::Lineages(run_->PathOf(kFile));
+    ASSERT_EQ(lineages.size(), 1u);
+    EXPECT_EQ(lineages[0].description, kAsParagraph);
+    // The name shows as pasted, and the one tab in the stored name is the
+    // delimiter that opens its 顶栏标题 field.
+    EXPECT_EQ(std::wstring(LineageName::StripMarkup(lineages[0].name.c_str()).c_str()), kAsPlainField);
+    EXPECT_EQ(lineages[0].name.find(L'\t'), lineages[0].name.rfind(L'\t'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LineageKeys, testing::Values(false, true), BuildName);

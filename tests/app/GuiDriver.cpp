@@ -2,6 +2,7 @@
 
 #include <dlgs.h>
 
+#include <cstring>
 #include <cwchar>
 
 namespace guidriver {
@@ -308,6 +309,56 @@ HWND FocusOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+void RightClick(HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    // SendInput's absolute coordinates run 0-65535 over the primary screen;
+    // rounded up so that the system's rounding down lands on the pixel.
+    auto normalise = [](LONG value, int size) { return static_cast<LONG>((value * 65536LL + size - 1) / size); };
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+    inputs[0].mi.dx = normalise((rect.left + rect.right) / 2, GetSystemMetrics(SM_CXSCREEN));
+    inputs[0].mi.dy = normalise((rect.top + rect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN));
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(3, inputs, sizeof(INPUT));
+}
+
+HWND WaitForPopupMenu(DWORD processId, DWORD timeoutMs) {
+    HWND menu = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> found = TopLevelWindows(processId, [](HWND window) {
+                const std::wstring name = ClassName(window);
+                return name == L"#32768" || name == L"KZSkinPopupMenu";
+            });
+            menu = found.empty() ? nullptr : found.front();
+            return menu != nullptr;
+        },
+        timeoutMs);
+    return menu;
+}
+
+bool SetClipboardText(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    const bool done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return done;
+}
+
+bool ClearClipboard() {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
 }
 
 bool FocusControl(HWND dialog, int controlId) {

@@ -84,6 +84,16 @@ HWND FocusOf(HWND window);
 // Brings the dialog to the front and gives the control the focus with the
 // caret at the end of its text; false when that did not happen in time.
 bool FocusControl(HWND dialog, int controlId);
+// The mouse, as the user's: moves to the middle of the window and clicks the
+// right button.
+void RightClick(HWND window);
+// The popup menu the process shows (the system's or the skin's); null when
+// none came in time.
+HWND WaitForPopupMenu(DWORD processId, DWORD timeoutMs = kTimeoutMs);
+
+// The clipboard, shared with the program: Unicode text, or nothing.
+bool SetClipboardText(const std::wstring& text);
+bool ClearClipboard();
 
 // Selects an item (or -1 for none) the way the user's choice does: the
 // selection, then CBN_SELENDOK to the parent.
