@@ -1504,26 +1504,28 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
 
 // ---------------------------------------------------------------- keyboard
 
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD vk : held) add(vk, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+// Moves the mouse to a point of the window's client area.
+void MoveMouseTo(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((client.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((client.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
 }
 
-HWND FocusOf(HWND window) {
+void MouseButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+HWND CaptureOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndCapture : nullptr;
 }
 
 TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
@@ -1556,6 +1558,53 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     EXPECT_EQ((std::vector<std::wstring>{L"张长房【第2世】", L"张孙甲【第3世】", L"张长房【第2世】", L"张始祖【第1世】"}),
               visited);
     EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
+}
+
+// The editor writes typed digits as numerals with ○ for 0 (二○); the era
+// balloon must read them as the year the user typed.
+TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
+    std::wstring typed, balloon;
+    Run([&](HWND window, DWORD self) {
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+        // 录入时数字转汉字, clicked.
+        RECT box;
+        GetClientRect(digits, &box);
+        MoveMouseTo(digits, POINT{6, box.bottom / 2});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
+        TypeKeys(L"光绪20年");
+        WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= 5; }, 5000);
+        typed = GetText(window, IDC_ENTRY_TEXT);
+
+        // Dragged over with the mouse, from the first character to past the last.
+        POINTL first = {}, last = {}, beforeLast = {};
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
+        const LONG middle = first.y + 8;
+        auto selectionEnd = [&] {
+            CHARRANGE range = {};
+            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            return range.cpMax;
+        };
+        MoveMouseTo(editor, POINT{first.x + 1, middle});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
+        MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        balloon = WaitForBalloon(self, 5000);
+        Dismiss(self);
+    });
+    EXPECT_EQ(L"光绪二○年", typed);
+    EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
 }
 
 // ---------------------------------------------------------------- drawing
