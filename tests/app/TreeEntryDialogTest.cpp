@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -318,7 +319,7 @@ TEST_F(TreeDialogTest, RowsComeInTheFilesOrderOfLineageGenerationAndId) {
             for (; !rows.IsEof(); rows.Step()) expected.push_back(rows.GetInt(0, 0));
         }
         std::vector<TreeEntryDialog::TreeRow> read;
-        ASSERT_TRUE(TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
+        ASSERT_EQ(SQLITE_OK, TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
         std::vector<std::wstring> names;
         std::vector<int> ids;
         for (const TreeEntryDialog::TreeRow& row : read) {
