@@ -228,31 +228,40 @@ std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstri
     return leaves;
 }
 
-std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page) {
-    if (page == 0) return {};
-    std::vector<unsigned char> bytes(kCodecPageSize);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
+namespace {
+
+// The file opened and positioned at a page; INVALID_HANDLE_VALUE on failure.
+HANDLE OpenAtPage(const std::wstring& path, unsigned page, DWORD access) {
+    if (page == 0) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(page - 1) * kCodecPageSize;
+    if (file != INVALID_HANDLE_VALUE && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page) {
+    HANDLE file = OpenAtPage(path, page, GENERIC_READ);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::vector<unsigned char> bytes(kCodecPageSize);
     DWORD read = 0;
-    const bool ok = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                    ReadFile(file, bytes.data(), kCodecPageSize, &read, nullptr) && read == kCodecPageSize;
+    const bool ok = ReadFile(file, bytes.data(), kCodecPageSize, &read, nullptr) && read == kCodecPageSize;
     CloseHandle(file);
     return ok ? bytes : std::vector<unsigned char>();
 }
 
 bool PutStoredPage(const std::wstring& path, unsigned page, const std::vector<unsigned char>& bytes) {
-    if (page == 0 || bytes.size() != static_cast<size_t>(kCodecPageSize)) return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    if (bytes.size() != static_cast<size_t>(kCodecPageSize)) return false;
+    HANDLE file = OpenAtPage(path, page, GENERIC_WRITE);
     if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(page - 1) * kCodecPageSize;
     DWORD written = 0;
-    const bool ok = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                    WriteFile(file, bytes.data(), kCodecPageSize, &written, nullptr) && written == kCodecPageSize;
+    const bool ok = WriteFile(file, bytes.data(), kCodecPageSize, &written, nullptr) && written == kCodecPageSize;
     CloseHandle(file);
     return ok;
 }
