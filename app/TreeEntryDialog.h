@@ -40,8 +40,9 @@ public:
         int generation;
         String name;
     };
-    // Reads every record of the volume for the tree; false when the query fails.
-    static bool ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
+    // Reads every record of the volume for the tree: SQLITE_OK, or SQLite's
+    // error code, after which rows hold the records read before the error.
+    static int ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
 
     // Appends a header for the lineage at the end of the top level.
     HTREEITEM InsertLineageNode(int lineage);
@@ -69,6 +70,9 @@ protected:
     void OnExpandAll();
     void OnFind();
     LRESULT OnFindNext(WPARAM startItem, LPARAM text);
+    // A damaged file: says so once the dialog shows.
+    LRESULT OnShowWindow(WPARAM shown, LPARAM);
+    LRESULT OnDamaged(WPARAM, LPARAM);
     void OnAddLineage();
     void OnToggleNoSpaces();
     void OnToggleDigitsToChinese();
@@ -124,8 +128,9 @@ private:
     // Writes the plan inside the open transaction; false when a statement failed.
     bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
 
-    // Reads every record of the volume into the tree; the newest record's item.
-    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
+    // Reads every record of the volume into the tree; the newest record's
+    // item. Sets damaged when a damaged page kept records from being read.
+    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
     // A header's data, not linked yet, and its label.
     TreeNodeData* NewLineageNode(int lineage, String& label);
     // Inserts an item for data under parent right after `after` (first when
@@ -172,4 +177,6 @@ private:
     TreeNodeData topLevel_;
     ToolTipWindow toolTip_;
     HICON icons_[11];
+    // The load found the file damaged and the user is yet to be told.
+    bool warnDamaged_ = false;
 };

@@ -2,9 +2,9 @@
 // is not a test. Volumes of 10,000 and 100,000 persons in the shape of real
 // families (founders, many generations, a third of the persons with 2 to 6
 // children, entered generation by generation as editors copy a book) are
-// opened in the dialog: the time of its initialisation, and within it the SQL
-// read of the records (measured alone on the same connection) and the
-// building of the tree (the rest). On 100,000 persons one person is detached
+// opened in the dialog: the time of its initialisation, and within it the
+// quick check of the file and the SQL read of the records (each measured
+// alone on a connection of its own) and the building of the tree (the rest). On 100,000 persons one person is detached
 // and the moves saved, which renumbers the whole volume; a walk over the tree
 // with the messages that saving sends per item shows the tree view's part.
 
@@ -176,19 +176,26 @@ bool Measure(size_t count, bool saveMoves) {
     }
     std::printf("%zu persons in %d generations (written in %.1f s)\n", count, generations, NowSeconds() - makeStart);
 
-    std::vector<double> reads, opens, closes;
+    std::vector<double> checks, reads, opens, closes;
     for (int run = 0; run < 3; ++run) {
-        // The dialog's own reading on a connection of its own: the record
-        // count, then the records in tree order.
+        // The dialog's own reading on a connection of its own: the check of
+        // the file, the record count, then the records in tree order.
         if (!OpenVolume(path, bookId)) return false;
         g_appState.database.Exec(DataFileSql::kEntryCacheSize);
+        const double checkStart = NowSeconds();
+        const bool sound = g_appState.database.QuickCheck();
+        checks.push_back(NowSeconds() - checkStart);
+        if (!sound) {
+            std::printf("the quick check found the volume damaged\n");
+            return false;
+        }
         std::vector<TreeEntryDialog::TreeRow> rows;
         const double readStart = NowSeconds();
         const int counted = g_appState.database.QueryInt(DataFileSql::T2(kVolume));
-        TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows);
+        const int result = TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows);
         reads.push_back(NowSeconds() - readStart);
         g_appState.database.Close();
-        if (rows.size() != count || counted != static_cast<int>(count)) {
+        if (result != SQLITE_OK || rows.size() != count || counted != static_cast<int>(count)) {
             std::printf("read %zu rows of %zu\n", rows.size(), count);
             return false;
         }
@@ -199,9 +206,9 @@ bool Measure(size_t count, bool saveMoves) {
         opens.push_back(dialog.initSeconds);
         closes.push_back(NowSeconds() - start - dialog.initSeconds);
     }
-    const double read = Median(reads), open = Median(opens);
-    std::printf("  open the tree-entry dialog: %.3f s = SQL read %.3f s + tree building %.3f s%s\n", open, read,
-                open - read, count >= 100000 ? "   (goal: under 1.5 s)" : "");
+    const double check = Median(checks), read = Median(reads), open = Median(opens);
+    std::printf("  open the tree-entry dialog: %.3f s = quick check %.3f s + SQL read %.3f s + tree building %.3f s%s\n",
+                open, check, read, open - check - read, count >= 100000 ? "   (goal: under 1.5 s)" : "");
     std::printf("  close it (the tree's items freed):  %.3f s\n", Median(closes));
 
     if (saveMoves) {
@@ -211,7 +218,7 @@ bool Measure(size_t count, bool saveMoves) {
         DbConnection check;
         check.OpenExisting(path.c_str());
         const int greatest = check.QueryInt(DataFileSql::M1(kVolume));
-        std::printf("  save the moves (renumber %zu records): %.3f s   (goal: under 5 s)%s\n", count,
+        std::printf("  save the moves (renumber %zu records): %.3f s   (goal: under 2 s)%s\n", count,
                     dialog.saveSeconds, dialog.saved && greatest == static_cast<int>(count) ? "" : "   FAILED");
         std::printf("    the tree view's part: the same 3 messages per item in a walk alone take %.3f s\n",
                     dialog.walkSeconds);

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -317,7 +319,7 @@ TEST_F(TreeDialogTest, RowsComeInTheFilesOrderOfLineageGenerationAndId) {
             for (; !rows.IsEof(); rows.Step()) expected.push_back(rows.GetInt(0, 0));
         }
         std::vector<TreeEntryDialog::TreeRow> read;
-        ASSERT_TRUE(TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
+        ASSERT_EQ(SQLITE_OK, TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
         std::vector<std::wstring> names;
         std::vector<int> ids;
         for (const TreeEntryDialog::TreeRow& row : read) {
@@ -1312,6 +1314,193 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
               outline)
         << Joined(outline);
     EXPECT_EQ(L"3 -1 6 2 西祖", RecordLines(Records()).back());
+}
+
+// ---------------------------------------------------------------- damaged files
+
+const wchar_t kDamageWarning[] = L"数据文件已损坏，部分谱文未能读出。";
+
+// Persons 1 .. N, named 族 and the digits of their number in 甲乙丙…, each the
+// child of the one numbered half its own, with texts long enough that the
+// volume's records take a page for every two or three.
+class DamagedFileTest : public TreeDialogTest {
+protected:
+    static constexpr int kPersons = 40;
+
+    static std::wstring NameOf(int n) {
+        static const wchar_t kDigits[] = L"甲乙丙丁戊己庚辛壬癸";
+        std::wstring digits;
+        for (; n > 0; n /= 10) digits.insert(digits.begin(), kDigits[n % 10]);
+        return L"族" + digits;
+    }
+
+    // The data file anew: the family in 第一卷, two records in 第二卷.
+    void MakeFile() {
+        g_appState.database.Close();
+        DeleteFileW(path_.c_str());
+        ASSERT_TRUE(appfixture::MakeDataFile(path_, ZP_TEST_OWNER));
+        ASSERT_EQ(bookId_, appfixture::AddVolume(path_, kVolume));
+        const unsigned second = appfixture::AddVolume(path_, kSecondVolume);
+        ASSERT_NE(0u, second);
+        const std::wstring filler(120, L'谱');
+        for (int n = 1; n <= kPersons; ++n) {
+            int generation = 0;
+            for (int k = n; k > 0; k /= 2) ++generation;
+            const std::wstring father = n == 1 ? L"张某" : NameOf(n / 2);
+            ASSERT_EQ(n, appfixture::AddRecord(path_, kVolume, NameOf(n) + L"，" + father + L"之子。" + filler,
+                                               static_cast<int>(bookId_), n == 1 ? -1 : n / 2, generation, L""));
+        }
+        for (int n = 1; n <= 2; ++n)
+            ASSERT_NE(0, appfixture::AddRecord(path_, kSecondVolume, L"别卷" + std::to_wstring(n) + L"，某子。",
+                                               static_cast<int>(second), -1, 1, L""));
+    }
+
+    // A page of the records of 第一卷 a third of the way in, far from the
+    // last one, where new records go.
+    unsigned AVolumePage() const {
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path_, kVolume);
+        EXPECT_GE(leaves.size(), 8u);
+        return leaves.empty() ? 0 : leaves[leaves.size() / 3];
+    }
+
+    // Stored bytes that decipher to nonsense, in place of the page.
+    void Damage(unsigned page) {
+        ASSERT_NE(0u, page);
+        ASSERT_TRUE(appfixture::PutStoredPage(path_, page, std::vector<unsigned char>(1024, 0x5A)));
+    }
+
+    // The dialog's warning at its opening, answered; empty when there was
+    // none. The warning is posted while the dialog initialises, so once a
+    // command posted after that has opened the find dialog, the warning's
+    // box is up if it comes at all.
+    static std::wstring OpeningWarning(HWND dialog, DWORD self) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+        PostCommand(dialog, IDC_TREE_FIND);
+        HWND find = WaitForDialog(self, L"查找", IDC_FIND_TEXT);
+        EXPECT_NE(nullptr, find);
+        HWND box = WaitForMessageBox(self, kAppName, 0);
+        if (find) {
+            Click(find, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        if (!box) return std::wstring();
+        const std::wstring text = MessageBoxText(box);
+        EXPECT_TRUE(AnswerAndSettle(box, IDOK, dialog));
+        return text;
+    }
+
+    static const wchar_t kSecondVolume[];
+};
+
+const wchar_t DamagedFileTest::kSecondVolume[] = L"第二卷";
+
+TEST_F(DamagedFileTest, ReadingTheTreeStopsAtTheDamageAndKeepsWhatCameBefore) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const wchar_t* setup;  // run on the file before the damage
+    };
+    const Case cases[] = {
+        {"sound, keys sorted in memory", false, nullptr},
+        {"damaged, keys sorted in memory", true, nullptr},
+        // A generation that is not an integer leaves the order to SQLite.
+        {"damaged, keys sorted by SQLite", true, L"UPDATE \"第一卷\" SET 世数 = 'x' WHERE ID = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile());
+        if (c.setup) {
+            ASSERT_TRUE(appfixture::Exec(path_, c.setup));
+        }
+        if (c.damaged) {
+            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+        }
+        DbConnection db;
+        ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+        std::vector<TreeEntryDialog::TreeRow> rows;
+        const int result = TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), rows);
+        EXPECT_EQ(c.damaged, DbConnection::IsDamage(result)) << "result " << result;
+        if (c.damaged) {
+            EXPECT_LT(rows.size(), static_cast<size_t>(kPersons));
+        } else {
+            EXPECT_EQ(static_cast<size_t>(kPersons), rows.size());
+        }
+        for (const TreeEntryDialog::TreeRow& row : rows)
+            EXPECT_EQ(NameOf(row.id), std::wstring(row.name.c_str())) << "a row as stored";
+    }
+}
+
+TEST_F(DamagedFileTest, TheDialogSaysSoWhenAnyPageOfTheFileIsDamaged) {
+    struct Case {
+        const char* name;
+        int damage;  // 0 none, 1 a page of the volume's records, 2 a page of the other volume
+        bool warned;
+        bool whole;  // every person of the volume shown
+    };
+    const Case cases[] = {
+        {"a sound file", 0, false, true},
+        {"a page of the volume's records", 1, true, false},
+        // The tree never reads it; only the check of the whole file finds it.
+        {"a page of another volume", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile());
+        if (c.damage == 1) {
+            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+        } else if (c.damage == 2) {
+            ASSERT_NO_FATAL_FAILURE(Damage(appfixture::RootPage(path_, kSecondVolume)));
+        }
+        std::wstring warning;
+        size_t shown = 0;
+        Run([&](HWND window, DWORD self) {
+            warning = OpeningWarning(window, self);
+            shown = TreeItems(Tree(window)).size();
+        });
+        EXPECT_EQ(c.warned ? kDamageWarning : L"", warning);
+        if (c.whole) {
+            EXPECT_EQ(static_cast<size_t>(kPersons), shown);
+        } else {
+            EXPECT_LT(shown, static_cast<size_t>(kPersons));
+        }
+        EXPECT_GT(shown, 0u);
+    }
+}
+
+// Whatever the dialog writes after a short read leaves the records it could
+// not read as they were: with the damaged page put back, the volume is whole.
+TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
+    ASSERT_NO_FATAL_FAILURE(MakeFile());
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(static_cast<size_t>(kPersons), before.size());
+    const unsigned page = AVolumePage();
+    const std::vector<unsigned char> stored = appfixture::StoredPage(path_, page);
+    ASSERT_NO_FATAL_FAILURE(Damage(page));
+    std::wstring warning, saveMessage;
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD self) {
+        warning = OpeningWarning(window, self);
+        Select(window, NameOf(1) + L"【");
+        SetText(window, IDC_ENTRY_TEXT, L"族新，" + NameOf(1) + L"长子。");
+        ASSERT_TRUE(SendCommand(window, IDOK));
+        Select(window, L"族新");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        saveMessage = Answer(window, self, IDC_TREE_SAVE_MOVES, IDOK);
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ(kDamageWarning, warning);
+    EXPECT_EQ(L"保存所移动的节点失败！", saveMessage) << "moves cannot be saved without every record";
+    EXPECT_NE(outline.end(), std::find(outline.begin(), outline.end(), L"  族新【第2世】 *")) << Joined(outline);
+
+    ASSERT_TRUE(appfixture::PutStoredPage(path_, page, stored));
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    EXPECT_TRUE(db.QuickCheck());
+    db.Close();
+    const std::vector<std::wstring> after = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(before.size() + 1, after.size());
+    EXPECT_EQ(before, std::vector<std::wstring>(after.begin(), after.end() - 1));
+    EXPECT_EQ(L"41 1 2 1 族新", RecordLines(Records()).back());
 }
 
 // ---------------------------------------------------------------- keyboard
