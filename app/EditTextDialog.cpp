@@ -70,7 +70,8 @@ BOOL EditTextDialog::HandleInitDialog(LPARAM templateId) {
     HWND text = ::GetDlgItem(GetHwnd(), IDC_EDIT_TEXT_TEXT);
     EntryEdit::Setup(text, kEntryTextFlags);
     EntryEdit::Attach(text, kEntryTextFlags);
-    InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_EDIT_TEXT_NOTES), kPlainFieldFlags);
+    for (int id : {IDC_EDIT_TEXT_NOTES, IDC_EDIT_TEXT_HOUSE, IDC_EDIT_TEXT_BRANCH, IDC_EDIT_TEXT_SIDE_TITLE})
+        InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags);
     ::SetDlgItemTextW(GetHwnd(), IDC_EDIT_TEXT_NOTES, notes);
     ::SetDlgItemTextW(GetHwnd(), IDC_EDIT_TEXT_HOUSE, branchHouse);
     ::SetDlgItemTextW(GetHwnd(), IDC_EDIT_TEXT_BRANCH, branchLine);

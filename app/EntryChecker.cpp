@@ -1,6 +1,8 @@
 #include "app/EntryChecker.h"
 
 #include <richedit.h>
+#include <richole.h>
+#include <tom.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -338,6 +340,19 @@ void EntryChecker::MarkChildLists(const wchar_t* keyword, int keywordLength) {
 
 namespace {
 
+// The editor's text object model, through which its undo history can be
+// suspended; null when the editor offers none.
+ITextDocument* TextDocumentOf(HWND editor) {
+    static const IID kTextDocument = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
+    IRichEditOle* ole = nullptr;
+    if (!::SendMessageW(editor, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole)) || ole == nullptr)
+        return nullptr;
+    ITextDocument* document = nullptr;
+    if (FAILED(ole->QueryInterface(kTextDocument, reinterpret_cast<void**>(&document)))) document = nullptr;
+    ole->Release();
+    return document;
+}
+
 int LineHeight(HWND editor) {
     CHARFORMAT2W format = {};
     format.cbSize = sizeof(format);
@@ -349,7 +364,10 @@ int LineHeight(HWND editor) {
 
 // One round of formatting on the editor: the selection, the scroll
 // position and the notifications are saved and given back, and the
-// selection is hidden meanwhile. Each range is selected to read or set its
+// selection is hidden meanwhile. The marks stay out of the editor's undo
+// history: there an undo would take back a mark instead of the user's last
+// step, and a mark made after an undo would throw away everything the user
+// could still redo. Each range is selected to read or set its
 // look; a selection whose end lies outside the part of the text in view
 // makes the editor scroll there (and back), which costs more than the whole
 // check, so before the first such selection drawing is turned off.
@@ -374,6 +392,7 @@ private:
     void InvalidateChanged() const;
 
     HWND editor_;
+    ITextDocument* document_;  // suspends the undo history; may be null
     CHARRANGE selection_;
     POINT scroll_;
     LRESULT events_;
@@ -385,7 +404,16 @@ private:
 
 
 EntryChecker::FormatSession::FormatSession(HWND editor)
-    : editor_(editor), selection_(), scroll_(), drawingStopped_(false), pending_(nullptr) {
+    : editor_(editor),
+      document_(TextDocumentOf(editor)),
+      selection_(),
+      scroll_(),
+      drawingStopped_(false),
+      pending_(nullptr) {
+    if (document_) {
+        long count = 0;
+        document_->Undo(tomSuspend, &count);
+    }
     ::SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
     ::SendMessageW(editor, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
     events_ = ::SendMessageW(editor, EM_GETEVENTMASK, 0, 0);
@@ -420,6 +448,11 @@ EntryChecker::FormatSession::~FormatSession() {
         InvalidateChanged();
     }
     ::SendMessageW(editor_, EM_SETEVENTMASK, 0, events_);
+    if (document_) {
+        long count = 0;
+        document_->Undo(tomResume, &count);
+        document_->Release();
+    }
 }
 
 void EntryChecker::FormatSession::StopDrawing() {

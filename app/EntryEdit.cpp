@@ -1,6 +1,7 @@
 #include "app/EntryEdit.h"
 
 #include <richedit.h>
+#include <richole.h>
 
 #include <cstdint>
 #include <cwchar>
@@ -39,8 +40,9 @@ const PunctuationForm kPunctuationForms[] = {
 
 const wchar_t kChineseDigits[] = L"○一二三四五六七八九";
 
-// The paste, Ctrl+V and WM_PASTE alike: the clipboard's text converted and
-// put in place of the selection as one step the user can undo.
+// Every paste alike (Ctrl+V, Shift+Insert, WM_PASTE, EM_PASTESPECIAL): the
+// clipboard's text converted and put in place of the selection as one step
+// the user can undo.
 void PasteConverted(SubclassNode* node, EntryInputFlags flags) {
     String text;
     if (!GetClipboardText(text)) return;
@@ -48,11 +50,11 @@ void PasteConverted(SubclassNode* node, EntryInputFlags flags) {
     Subclass::CallNext(node, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// The live checker's marks are formatting, and the editor keeps formatting
-// changes in its undo history: an undo would take back a mark, the change
-// notification after it would put the mark back, and the user could never
-// undo past it. So an undo goes on until the text itself changes, with the
-// notification held back until then.
+// The live checker keeps its marks out of the editor's undo history where
+// the editor lets it suspend the history. Where a mark did get in, an undo
+// would take back only the mark, the change notification after it would put
+// the mark back, and the user could never undo past it. So an undo goes on
+// until the text itself changes, with the notification held back until then.
 LRESULT UndoTextChange(SubclassNode* node, HWND window) {
     String before;
     GetWindowTextString(window, before);
@@ -71,6 +73,55 @@ LRESULT UndoTextChange(SubclassNode* node, HWND window) {
     }
     return undone;
 }
+
+// The editor's OLE callback: what the editor imports on its own, a drop
+// above all, goes through EntryEdit::ImportData. It makes no objects: the
+// text holds text only.
+class ImportCallback final : public IRichEditOleCallback {
+public:
+    explicit ImportCallback(HWND window) : window_(window), references_(1) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IRichEditOleCallback) {
+            *object = static_cast<IRichEditOleCallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryAcceptData(LPDATAOBJECT data, CLIPFORMAT* format, DWORD, BOOL really,
+                                              HGLOBAL) override {
+        return EntryEdit::ImportData(window_, data, format, really);
+    }
+    HRESULT STDMETHODCALLTYPE QueryInsertObject(LPCLSID, LPSTORAGE, LONG) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE GetNewStorage(LPSTORAGE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetInPlaceContext(LPOLEINPLACEFRAME*, LPOLEINPLACEUIWINDOW*,
+                                                LPOLEINPLACEFRAMEINFO) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ShowContainerUI(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteObject(LPOLEOBJECT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    // The editor's own clipboard data, drag effects and (no) context menu.
+    HRESULT STDMETHODCALLTYPE GetClipboardData(CHARRANGE*, DWORD, LPDATAOBJECT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDragDropEffect(BOOL, DWORD, LPDWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetContextMenu(WORD, LPOLEOBJECT, CHARRANGE*, HMENU* menu) override {
+        if (menu) *menu = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    HWND window_;
+    LONG references_;
+};
 
 String SelectedText(HWND window, bool plainEdit, int& start, int& end) {
     String text;
@@ -130,7 +181,41 @@ int TextHeight(HWND window, bool plainEdit, const String& selected) {
 // ---- EntryEdit
 
 bool EntryEdit::Attach(HWND richEdit, EntryInputFlags flags) {
-    return Subclass::Add(richEdit, &EntryEdit::WindowProc, AsData(flags)) != nullptr;
+    if (Subclass::Add(richEdit, &EntryEdit::WindowProc, AsData(flags)) == nullptr) return false;
+    // A RichEdit takes drops and imports them itself; an edit control takes none.
+    if (!IsWindowClass(richEdit, L"EDIT")) {
+        ImportCallback* callback = new ImportCallback(richEdit);
+        ::SendMessageW(richEdit, EM_SETOLECALLBACK, 0, reinterpret_cast<LPARAM>(callback));
+        callback->Release();
+    }
+    return true;
+}
+
+HRESULT EntryEdit::ImportData(HWND window, IDataObject* data, CLIPFORMAT* format, BOOL really) {
+    FORMATETC text = {CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    // Pictures and objects have no place in the text.
+    if (data == nullptr || data->QueryGetData(&text) != S_OK) return E_FAIL;
+    if (!really) return S_OK;
+    STGMEDIUM medium = {};
+    if (FAILED(data->GetData(&text, &medium))) return E_FAIL;
+    String imported;
+    if (medium.tymed == TYMED_HGLOBAL) {
+        if (const wchar_t* chars = static_cast<const wchar_t*>(::GlobalLock(medium.hGlobal))) {
+            imported = chars;
+            ::GlobalUnlock(medium.hGlobal);
+        }
+    }
+    ::ReleaseStgMedium(&medium);
+    String converted = imported;
+    ConvertText(GetFlags(window), converted);
+    if (converted == imported) {
+        // Already in the book's forms (text moved within the editor, say):
+        // the editor imports it itself, as plain text in its own format.
+        if (format) *format = CF_UNICODETEXT;
+        return S_OK;
+    }
+    ::SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(converted.c_str()));
+    return S_FALSE;
 }
 
 SubclassNode* EntryEdit::FromWindow(HWND window) {
@@ -320,8 +405,10 @@ LRESULT EntryEdit::WindowProc(SubclassNode* node, HWND window, UINT message, WPA
     case WM_KEYDOWN:
         // Enter is only its character (※, or OK with Ctrl) unless it breaks lines.
         if (wParam == VK_RETURN && !(flags & kInputEnterBreaksLine)) return 0;
-        // The editor would paste on its own, unconverted and in any format.
-        if (wParam == 'V' && ::GetKeyState(VK_CONTROL) < 0 && !IsWindowClass(window, L"EDIT")) {
+        // The editor would paste on its own, unconverted and in any format
+        // (an edit control too, on Shift+Insert).
+        if (IsShiftInsertKey(wParam) ||
+            (wParam == 'V' && ::GetKeyState(VK_CONTROL) < 0 && !IsWindowClass(window, L"EDIT"))) {
             PasteConverted(node, flags);
             return 0;
         }
@@ -354,6 +441,10 @@ LRESULT EntryEdit::WindowProc(SubclassNode* node, HWND window, UINT message, WPA
         }
         break;
     case WM_PASTE:
+        PasteConverted(node, flags);
+        return 0;
+    case EM_PASTESPECIAL:
+        if (IsWindowClass(window, L"EDIT")) break;
         PasteConverted(node, flags);
         return 0;
     case WM_GETDLGCODE:

@@ -1,12 +1,14 @@
 #pragma once
-// The RichEdit of a person's genealogy text: typed, pasted and input-method
-// text is turned into the book's forms (EntryInputFlags), Ctrl+Enter presses
-// the dialog's OK button, and a selected dating phrase shows its Gregorian
-// year in a balloon. EntryEditMenu is the editor's own right-button menu.
-// Both live on the window's subclass chain with their flags as node data.
+// The RichEdit of a person's genealogy text: typed, pasted, dropped and
+// input-method text is turned into the book's forms (EntryInputFlags),
+// Ctrl+Enter presses the dialog's OK button, and a selected dating phrase
+// shows its Gregorian year in a balloon. EntryEditMenu is the editor's own
+// right-button menu. Both live on the window's subclass chain with their
+// flags as node data.
 
 #include <windows.h>
 #include <imm.h>
+#include <objidl.h>
 
 #include "app/EntryInputFlags.h"
 #include "foundation/String.h"
@@ -30,6 +32,13 @@ public:
     // True when ch is accepted, converted in place; see InputFilter::FilterChar
     // for the window.
     static bool ConvertChar(HWND window, EntryInputFlags flags, wchar_t& ch);
+    // What the editor would import on its own (a drop, or a paste that reached
+    // the control), as its OLE callback is asked for it: text is converted
+    // with the editor's flags and put in place of the selection (S_FALSE: the
+    // editor imports nothing itself), or left to the editor as plain text when
+    // it is already in the book's forms (S_OK); anything but text is refused.
+    // With really false only whether it would be taken.
+    static HRESULT ImportData(HWND window, IDataObject* data, CLIPFORMAT* format, BOOL really);
     // Pasted or composed text: month and day numbers first (kInputDigitsToChinese),
     // then unit by unit; a line break becomes CR LF (kInputEnterBreaksLine), ※
     // (kInputEnterInsertsMark) or nothing.

@@ -44,6 +44,15 @@ bool FilterPlainPunctuation(wchar_t& ch) {
     }
 }
 
+// The clipboard's text through the filter, in place of the selection as one
+// step the user can undo.
+void PasteFiltered(SubclassNode* node) {
+    String text;
+    if (!GetClipboardText(text)) return;
+    InputFilter::FilterPaste(FlagsOf(node), text);
+    Subclass::CallNext(node, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 }  // namespace
 
 bool InputFilter::Attach(HWND edit, EntryInputFlags flags) {
@@ -112,24 +121,28 @@ LRESULT InputFilter::WindowProc(SubclassNode* node, HWND window, UINT message, W
     case WM_KEYDOWN:
         // Enter means only what its character means (※, a line break, OK).
         if (wParam == VK_RETURN) return 0;
+        if (IsShiftInsertKey(wParam)) {
+            PasteFiltered(node);
+            return 0;
+        }
         break;
     case WM_CHAR: {
         wchar_t ch = static_cast<wchar_t>(wParam);
-        // Clipboard and undo keys, backspace and the point pass unchanged.
-        if (ch == 3 || ch == 22 || ch == 24 || ch == 26 || ch == L'\b' || ch == L'.') break;
+        // Ctrl+V pastes here, whether or not the control would send itself WM_PASTE.
+        if (ch == 22) {
+            PasteFiltered(node);
+            return 0;
+        }
+        // Copy, cut and undo keys, backspace and the point pass unchanged.
+        if (ch == 3 || ch == 24 || ch == 26 || ch == L'\b' || ch == L'.') break;
         if (!FilterChar(FlagsOf(node), window, ch)) return 0;
         return Subclass::CallNext(node, WM_CHAR, ch, lParam);
     }
     case WM_GETDLGCODE:
         return DialogCode(FlagsOf(node), lParam);
-    case WM_PASTE: {
-        String text;
-        if (GetClipboardText(text)) {
-            FilterPaste(FlagsOf(node), text);
-            Subclass::CallNext(node, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-        }
+    case WM_PASTE:
+        PasteFiltered(node);
         return 0;
-    }
     default:
         break;
     }

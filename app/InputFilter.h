@@ -1,8 +1,9 @@
 #pragma once
 // The input filter of the plain edit controls of the entry dialogs: it lets
 // through Chinese text, letters and digits and, with kInputPlainPunctuation,
-// a small set of punctuation in its Chinese form; typed, pasted or pressed
-// (Enter, Ctrl+Enter) alike.
+// a small set of punctuation in its Chinese form; typed, pressed (Enter,
+// Ctrl+Enter) or pasted alike, whichever way the paste comes (Ctrl+V,
+// Shift+Insert, the context menu, WM_PASTE).
 
 #include <windows.h>
 

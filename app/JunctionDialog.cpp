@@ -1,6 +1,7 @@
 #include "app/JunctionDialog.h"
 
 #include "app/Generation.h"
+#include "app/InputFilter.h"
 #include "resources/ResourceIds.h"
 #include "ui/framework/Controls.h"
 
@@ -35,6 +36,7 @@ JunctionDialog::~JunctionDialog() = default;
 BOOL JunctionDialog::OnInitDialog() {
     NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION1), 0, 3);
     NumericEdit::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_GENERATION2), 0, 3);
+    InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_PREDECESSOR), kPlainFieldFlags);
     String shown;
     if (generation1 != 0) {
         shown.Format(L"%u", static_cast<unsigned>(generation1));

@@ -115,7 +115,9 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     HWND text = Item(IDC_SIMPLE_TEXT);
     EntryEdit::Setup(text, kTextMenuFlags);
     EntryEdit::Attach(text, kEntryTextFlags);
-    InputFilter::Attach(Item(IDC_SIMPLE_NOTES), kPlainFieldFlags);
+    // The layout fields take what they take in the other entry dialogs.
+    for (int id : {IDC_SIMPLE_NOTES, IDC_SIMPLE_BRANCH_LINE, IDC_SIMPLE_SIDE_TITLE, IDC_SIMPLE_BRANCH_HOUSE})
+        InputFilter::Attach(Item(id), kPlainFieldFlags);
     ::SendMessageW(Item(IDC_SIMPLE_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     ::SendMessageW(Item(IDC_SIMPLE_PREVIEW), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     HWND list = Item(IDC_SIMPLE_RECENT);

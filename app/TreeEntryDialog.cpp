@@ -30,6 +30,9 @@ namespace {
 
 const COLORREF kBackground = 0xE1FFFF;  // light yellow
 const UINT kFindNextMessage = FindDialog::kFindNextMessage;
+// Posted when the dialog first shows, after a load that found the file
+// damaged, so that the warning stands over the dialog rather than before it.
+const UINT kDamagedMessage = WM_APP + 2;
 
 struct ToolButton {
     int id;
@@ -82,6 +85,8 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_COMMAND(IDC_ENTRY_NO_SPACES, OnToggleNoSpaces)
     ZP_ON_COMMAND(IDC_ENTRY_ADD_LINEAGE, OnAddLineage)
     ZP_ON_MESSAGE(kFindNextMessage, OnFindNext)
+    ZP_ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+    ZP_ON_MESSAGE(kDamagedMessage, OnDamaged)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
@@ -187,7 +192,11 @@ BOOL TreeEntryDialog::OnInitDialog() {
     ::SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(imageList_.Get()));
     ::SendMessageW(tree, TVM_SETBKCOLOR, 0, kBackground);
 
-    HTREEITEM newest = LoadTree(progress, recordCount);
+    // The page cipher has no check of its own: SQLite's quick check finds a
+    // damaged page anywhere in the file, not only where the tree reads. With
+    // the cache above, the pages it reads serve the tree's read as well.
+    warnDamaged_ = !db.QuickCheck();
+    HTREEITEM newest = LoadTree(progress, recordCount, warnDamaged_);
     if (laopu) FillLineageCombo();
     if (newest != nullptr) {
         ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(newest));
@@ -205,6 +214,22 @@ BOOL TreeEntryDialog::OnInitDialog() {
     return TRUE;
 }
 
+LRESULT TreeEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
+    const LRESULT result = Default();
+    // The modal loop shows the dialog once its queue is empty; a warning
+    // posted any earlier would come first, with no dialog behind it.
+    if (shown && warnDamaged_) {
+        warnDamaged_ = false;
+        ::PostMessageW(GetHwnd(), kDamagedMessage, 0, 0);
+    }
+    return result;
+}
+
+LRESULT TreeEntryDialog::OnDamaged(WPARAM, LPARAM) {
+    AppMessageBox(L"数据文件已损坏，部分谱文未能读出。", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+
 namespace {
 
 // DbStatement::GetInt on a raw statement: the default for NULL.
@@ -214,7 +239,7 @@ int IntOr(sqlite3_stmt* statement, int column, int defaultValue) {
 
 }  // namespace
 
-bool TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows) {
+int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows) {
     // SQLite's sorter took about as long as reading the rows: when every
     // 卷系 and 世数 is an integer they are sorted here, by the same keys
     // (whole 64-bit values, as SQLite compares them); any other stored value
@@ -228,11 +253,12 @@ bool TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume
     std::vector<TreeRow> read;
     std::vector<Key> keys;
     bool integers = true;
+    int result = SQLITE_DONE;
     {
         sqlite3_stmt* statement = database.PrepareRaw(DataFileSql::T5(volume));
-        if (statement == nullptr) return false;
-        // A failed step ends the rows, as for T3.
-        while (integers && sqlite3_step(statement) == SQLITE_ROW) {
+        if (statement == nullptr) return sqlite3_errcode(database.Handle());
+        // A failed step ends the rows; those read before it are kept.
+        while (integers && (result = sqlite3_step(statement)) == SQLITE_ROW) {
             integers = sqlite3_column_type(statement, 3) == SQLITE_INTEGER &&
                        sqlite3_column_type(statement, 4) == SQLITE_INTEGER;
             keys.push_back({sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4),
@@ -251,23 +277,26 @@ bool TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume
         });
         rows.reserve(rows.size() + read.size());
         for (const Key& key : keys) rows.push_back(std::move(read[key.row]));
-        return true;
+        return result == SQLITE_DONE ? SQLITE_OK : result;
     }
     DbStatement statement(database);
-    if (!statement.Prepare(DataFileSql::T3(volume))) return false;
-    for (; !statement.IsEof(); statement.Step()) {
+    if (!statement.Prepare(DataFileSql::T3(volume))) return sqlite3_errcode(database.Handle());
+    while (!statement.IsEof()) {
         rows.push_back({statement.GetInt(0, 0), statement.GetInt(2, 0), statement.GetInt(3, 0), statement.GetInt(4, 0),
                         DisplayName(statement.GetText(1))});
+        if (!statement.Step()) return sqlite3_errcode(database.Handle());
     }
-    return true;
+    return SQLITE_OK;
 }
 
-HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount) {
+HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, bool& damaged) {
     const bool laopu = g_appState.laopu != 0;
     const bool limited = g_appState.lineageLimited != 0;
     std::vector<TreeRow> rows;
     rows.reserve(recordCount > 0 ? static_cast<size_t>(recordCount) : 0);
-    ReadTreeRows(g_appState.database, g_appState.volumeName, rows);
+    // A damaged page ends the read part-way: the persons read before it are
+    // shown, and the user is told that the volume holds more.
+    if (DbConnection::IsDamage(ReadTreeRows(g_appState.database, g_appState.volumeName, rows))) damaged = true;
     const int count = static_cast<int>(rows.size());
 
     // Sized from the record count: with a fixed small table every parent

@@ -40,8 +40,9 @@ public:
         int generation;
         String name;
     };
-    // Reads every record of the volume for the tree; false when the query fails.
-    static bool ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
+    // Reads every record of the volume for the tree: SQLITE_OK, or SQLite's
+    // error code, after which rows hold the records read before the error.
+    static int ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
 
     // Inserts a header for the lineage at the top level, where loading puts
     // its block (the end, unless the lineage sorts before others).
@@ -70,6 +71,9 @@ protected:
     void OnExpandAll();
     void OnFind();
     LRESULT OnFindNext(WPARAM startItem, LPARAM text);
+    // A damaged file: says so once the dialog shows.
+    LRESULT OnShowWindow(WPARAM shown, LPARAM);
+    LRESULT OnDamaged(WPARAM, LPARAM);
     void OnAddLineage();
     void OnToggleNoSpaces();
     void OnToggleDigitsToChinese();
@@ -134,8 +138,9 @@ private:
     // The first top-level item that is a person; null when none is.
     TreeNodeData* FirstPerson() const;
 
-    // Reads every record of the volume into the tree; the newest record's item.
-    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount);
+    // Reads every record of the volume into the tree; the newest record's
+    // item. Sets damaged when a damaged page kept records from being read.
+    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
     // A header's data, not linked yet, and its label.
     TreeNodeData* NewLineageNode(int lineage, String& label);
     // Inserts an item for data under parent right after `after` (first when
@@ -182,4 +187,6 @@ private:
     TreeNodeData topLevel_;
     ToolTipWindow toolTip_;
     HICON icons_[11];
+    // The load found the file damaged and the user is yet to be told.
+    bool warnDamaged_ = false;
 };

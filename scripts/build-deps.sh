@@ -47,10 +47,13 @@ mkdir sqlite-build
     || { cat make.log; exit 1; }
   # The data store depends on these: pages of 1024 bytes under the codec, no
   # WAL or mmap (they would bypass it), temporary files only in memory.
+  # SQLITE_WIN32_NO_OVERLAPPED: a seek and a plain ReadFile or WriteFile in
+  # place of one call with an OVERLAPPED offset, which Wine serves many times
+  # slower (a file handle belongs to one connection, so the seek is safe).
   ${triple}-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
     -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_WAL -DSQLITE_OMIT_LOAD_EXTENSION \
     -DSQLITE_DEFAULT_PAGE_SIZE=1024 -DSQLITE_TEMP_STORE=3 -DSQLITE_MAX_MMAP_SIZE=0 \
-    -DSQLITE_WIN32_MALLOC=0
+    -DSQLITE_WIN32_MALLOC=0 -DSQLITE_WIN32_NO_OVERLAPPED
   ${triple}-ar rcs "$prefix/lib/libsqlite3.a" sqlite3.o
   cp sqlite3.h sqlite3ext.h "$prefix/include/" )
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cwchar>
 
 #include <sqlite3.h>
 
@@ -204,4 +205,25 @@ bool DbConnection::TableExists(const wchar_t* name) {
     // names the ZPBOOK table: the test must answer the way CREATE TABLE will.
     return QueryIntWithText(
                L"select count(*) from sqlite_master where type='table' and name=? collate nocase", name) > 0;
+}
+
+bool DbConnection::QuickCheck() {
+    if (!db) return true;
+    DbStatement check(*this);
+    // One fault is enough to know.
+    if (!check.Prepare(L"PRAGMA quick_check(1)")) return !IsDamage(sqlite3_errcode(db));
+    const wchar_t* verdict = check.GetText(0);
+    return check.IsEof() || (verdict && wcscmp(verdict, L"ok") == 0);
+}
+
+bool DbConnection::IsDamage(int result) {
+    if (result == SQLITE_IOERR_NOMEM) return false;
+    switch (result & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+        return true;
+    default:
+        return false;
+    }
 }

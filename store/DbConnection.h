@@ -58,6 +58,15 @@ public:
 
     bool TableExists(const wchar_t* name);
 
+    // SQLite's quick check of the whole file: every page is read and every
+    // b-tree's structure checked, not the values in the rows. False when it
+    // finds damage; a file it cannot read for now (another connection holds
+    // it) is not called damaged.
+    bool QuickCheck();
+    // Whether a result code of SQLite's means that the file's pages did not
+    // read as a database (damage), not that it was busy or memory ran short.
+    static bool IsDamage(int result);
+
     sqlite3* Handle() const { return db; }
     // Number of DbConnection objects alive in the process.
     static long LiveCount();

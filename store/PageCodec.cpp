@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -174,6 +175,12 @@ struct CodecFile {
     int imageLength;
     uint32_t plainSum;
     uint32_t cipherSum;
+    // Database only: ciphertext read ahead of the pager (see ReadCipher).
+    unsigned char* ahead;       // kReadAheadSize bytes once needed, else null
+    sqlite3_int64 aheadStart;     // file offset of ahead[0]
+    int aheadLength;              // whole pages held; 0 when dropped
+    sqlite3_int64 lastReadStart;  // the pager's last read of the file; -1 after a drop
+    sqlite3_int64 lastReadEnd;
 };
 static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
 
@@ -279,11 +286,87 @@ private:
     size_t size_;
 };
 
+// Read-ahead. A volume is loaded by reading its table page after page, and
+// under Wine each ReadFile costs far more than copying a page; so when the
+// pager asks for a page a little after the last one it read (or, as SQLite's
+// check of the file walks a b-tree from its last child, a little before), the
+// next 64 KB of ciphertext in that direction come in one call and the pages
+// in them are copied from there. Only ciphertext is held, deciphered into the
+// pager's buffer as a direct read would be. It is dropped whenever the file
+// may have changed behind it: on every write or truncation through this
+// handle, and when the lock falls to SHARED or NONE or is taken afresh at
+// SHARED, since other connections write only while this one holds no SHARED
+// lock.
+constexpr int kReadAheadSize = 64 * 1024;
+// SQLite's lock bytes (PENDING_BYTE and what follows, within one page here),
+// which its pager never reads. Windows locks them against other handles, so a
+// read across them may fail while another connection holds a lock.
+constexpr sqlite3_int64 kLockBytes = 0x40000000;
+constexpr sqlite3_int64 kLockPageEnd = kLockBytes + kCodecPageSize;
+
+void DropReadAhead(CodecFile* f) {
+    f->aheadLength = 0;
+    f->lastReadStart = -1;
+    f->lastReadEnd = -1;
+}
+
+// Fills the read-ahead with the window that starts at offset (forward) or
+// ends at end (backward), short of the lock page; false when it cannot hold
+// [offset, end).
+bool FillReadAhead(CodecFile* f, sqlite3_int64 offset, sqlite3_int64 end, bool forward) {
+    sqlite3_int64 start = forward ? offset : std::max<sqlite3_int64>(0, end - kReadAheadSize);
+    sqlite3_int64 stop = forward ? offset + kReadAheadSize : end;
+    if (start < kLockBytes && stop > kLockBytes) {
+        if (forward) {
+            stop = kLockBytes;
+        } else {
+            start = kLockPageEnd;
+        }
+    }
+    if (start < kLockPageEnd && stop > kLockBytes) return false;  // the request itself lies there
+    if (start > offset || stop < end) return false;
+    if (!f->ahead) {
+        f->ahead = static_cast<unsigned char*>(sqlite3_malloc(kReadAheadSize));
+        if (!f->ahead) return false;
+    }
+    f->aheadLength = 0;  // the read below overwrites what was held
+    int length = static_cast<int>(stop - start);
+    int rc = f->real->pMethods->xRead(f->real, f->ahead, length, start);
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        // Past the end of the file: keep the whole pages that are in it.
+        sqlite3_int64 size = 0;
+        if (f->real->pMethods->xFileSize(f->real, &size) != SQLITE_OK) return false;
+        length = size <= start ? 0 : static_cast<int>(std::min(size, stop) - start);
+        length = length / kCodecPageSize * kCodecPageSize;
+    } else if (rc != SQLITE_OK) {
+        return false;
+    }
+    f->aheadStart = start;
+    f->aheadLength = length;
+    return start + length >= end;
+}
+
+// Reads whole pages of ciphertext of the database, from the read-ahead when
+// it holds them; results as the "win32" file's xRead.
+int ReadCipher(CodecFile* f, unsigned char* out, int amount, sqlite3_int64 offset) {
+    const sqlite3_int64 end = offset + amount;
+    const bool after = f->lastReadEnd >= 0 && offset >= f->lastReadEnd && offset - f->lastReadEnd < kReadAheadSize;
+    const bool before = f->lastReadStart >= 0 && end <= f->lastReadStart && f->lastReadStart - end < kReadAheadSize;
+    f->lastReadStart = offset;
+    f->lastReadEnd = end;
+    const bool held = f->aheadLength > 0 && offset >= f->aheadStart && end <= f->aheadStart + f->aheadLength;
+    if (held || ((after || before) && amount < kReadAheadSize && FillReadAhead(f, offset, end, after))) {
+        std::memcpy(out, f->ahead + (offset - f->aheadStart), static_cast<size_t>(amount));
+        return SQLITE_OK;
+    }
+    return f->real->pMethods->xRead(f->real, out, amount, offset);
+}
+
 int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
     sqlite3_int64 validEnd;
     if (offset % kCodecPageSize == 0 && amount % kCodecPageSize == 0) {
         // The pager's whole pages: deciphered in place in its own buffer.
-        int rc = f->real->pMethods->xRead(f->real, out, amount, offset);
+        int rc = ReadCipher(f, static_cast<unsigned char*>(out), amount, offset);
         rc = DecryptBlocks(f, static_cast<unsigned char*>(out), amount, offset, rc, &validEnd);
         if (rc != SQLITE_OK) return rc;
         return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
@@ -294,7 +377,7 @@ int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
     sqlite3_int64 end = (offset + amount + kCodecPageSize - 1) / kCodecPageSize * kCodecPageSize;
     BlockBuffer blocks(end - first);
     if (!blocks.get()) return SQLITE_IOERR_NOMEM;
-    int rc = f->real->pMethods->xRead(f->real, blocks.get(), static_cast<int>(end - first), first);
+    int rc = ReadCipher(f, blocks.get(), static_cast<int>(end - first), first);
     rc = DecryptBlocks(f, blocks.get(), static_cast<int>(end - first), first, rc, &validEnd);
     if (rc != SQLITE_OK) return rc;
     std::memcpy(out, blocks.get() + (offset - first), static_cast<size_t>(amount));
@@ -401,6 +484,8 @@ int CodecClose(sqlite3_file* file) {
     int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
     if (f->kind == FileKind::Database) codecFree(f->codec);
     f->codec = nullptr;
+    sqlite3_free(f->ahead);
+    f->ahead = nullptr;
     return rc;
 }
 
@@ -422,6 +507,7 @@ int CodecRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 
 int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     CodecFile* f = AsCodec(file);
+    DropReadAhead(f);
     switch (StateOf(f)) {
     case KeyState::Awaiting:
         return SQLITE_IOERR_WRITE;
@@ -435,6 +521,7 @@ int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
 }
 
 int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    DropReadAhead(AsCodec(file));
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xTruncate(real, size);
 }
@@ -450,11 +537,13 @@ int CodecFileSize(sqlite3_file* file, sqlite3_int64* size) {
 }
 
 int CodecLock(sqlite3_file* file, int level) {
+    if (level <= SQLITE_LOCK_SHARED) DropReadAhead(AsCodec(file));
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xLock(real, level);
 }
 
 int CodecUnlock(sqlite3_file* file, int level) {
+    if (level <= SQLITE_LOCK_SHARED) DropReadAhead(AsCodec(file));
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xUnlock(real, level);
 }
@@ -541,6 +630,7 @@ int CodecOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
     CodecFile* f = AsCodec(file);
     std::memset(f, 0, sizeof(*f));
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    DropReadAhead(f);
 
     if (flags & SQLITE_OPEN_MAIN_DB) {
         f->kind = FileKind::Database;

@@ -8,6 +8,8 @@
 
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/PageCodec.h"
+#include "store/PassPhrase.h"
 #include "store/Statements.h"
 
 namespace appfixture {
@@ -121,12 +123,12 @@ std::vector<Record> Records(const std::wstring& path, const std::wstring& volume
     DbConnection db;
     if (!Open(db, path)) return records;
     DbStatement rows(db);
-    if (!rows.PrepareFormat(L"SELECT ID,PUWEN,卷系,父辈,世数,说明 FROM %s ORDER BY ID",
+    if (!rows.PrepareFormat(L"SELECT ID,PUWEN,卷系,父辈,世数,说明,房系,支下,侧边,前辈 FROM %s ORDER BY ID",
                             DataFileSql::QuoteIdentifier(volume.c_str()).c_str()))
         return records;
     for (; !rows.IsEof(); rows.Step()) {
         records.push_back({rows.GetInt(0, 0), Text(rows, 1), rows.GetInt(2, 0), rows.GetInt(3, 0), rows.GetInt(4, 0),
-                           Text(rows, 5)});
+                           Text(rows, 5), Text(rows, 6), Text(rows, 7), Text(rows, 8), Text(rows, 9)});
     }
     return records;
 }
@@ -165,6 +167,103 @@ std::vector<std::wstring> ConfigRows(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// A page of the file read as SQLite sees it, deciphered with the key the
+// program's files are written under.
+std::vector<unsigned char> PlainPage(const std::wstring& path, unsigned page) {
+    std::vector<unsigned char> bytes = StoredPage(path, page);
+    if (bytes.size() != static_cast<size_t>(kCodecPageSize)) return {};
+    const char* passPhrase = nullptr;
+    int length = 0;
+    ConfiguredPassPhrase(&passPhrase, &length);
+    unsigned char* digest = codecDeriveKey(passPhrase, length);
+    if (!digest) return {};
+    uint32_t key[4];
+    std::memcpy(key, digest, sizeof(key));  // little-endian words, as the cipher takes them
+    sqlite3_free(digest);
+    codecXxtea(reinterpret_cast<uint32_t*>(bytes.data()), -(kCodecPageSize / 4), key);
+    return bytes;
+}
+
+uint32_t Big(const unsigned char* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+void CollectLeaves(const std::wstring& path, unsigned page, int depth, std::vector<unsigned>& leaves) {
+    const std::vector<unsigned char> bytes = PlainPage(path, page);
+    if (bytes.empty() || depth > 20) return;
+    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
+    if (header[0] == 0x0D) {
+        leaves.push_back(page);
+        return;
+    }
+    if (header[0] != 0x05) return;  // not a table b-tree page
+    const uint32_t cells = Big(header + 3, 2);
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = Big(header + 12 + 2 * i, 2);
+        if (cell + 4 > bytes.size()) return;
+        CollectLeaves(path, Big(bytes.data() + cell, 4), depth + 1, leaves);
+    }
+    CollectLeaves(path, Big(header + 8, 4), depth + 1, leaves);
+}
+
+}  // namespace
+
+unsigned RootPage(const std::wstring& path, const std::wstring& table) {
+    DbConnection db;
+    if (!Open(db, path)) return 0;
+    const int root = db.QueryIntWithText(L"SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?",
+                                          table.c_str());
+    return root > 0 ? static_cast<unsigned>(root) : 0;
+}
+
+std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstring& volume) {
+    std::vector<unsigned> leaves;
+    if (const unsigned root = RootPage(path, volume)) CollectLeaves(path, root, 0, leaves);
+    return leaves;
+}
+
+namespace {
+
+// The file opened and positioned at a page; INVALID_HANDLE_VALUE on failure.
+HANDLE OpenAtPage(const std::wstring& path, unsigned page, DWORD access) {
+    if (page == 0) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(page - 1) * kCodecPageSize;
+    if (file != INVALID_HANDLE_VALUE && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page) {
+    HANDLE file = OpenAtPage(path, page, GENERIC_READ);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::vector<unsigned char> bytes(kCodecPageSize);
+    DWORD read = 0;
+    const bool ok = ReadFile(file, bytes.data(), kCodecPageSize, &read, nullptr) && read == kCodecPageSize;
+    CloseHandle(file);
+    return ok ? bytes : std::vector<unsigned char>();
+}
+
+bool PutStoredPage(const std::wstring& path, unsigned page, const std::vector<unsigned char>& bytes) {
+    if (bytes.size() != static_cast<size_t>(kCodecPageSize)) return false;
+    HANDLE file = OpenAtPage(path, page, GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), kCodecPageSize, &written, nullptr) && written == kCodecPageSize;
+    CloseHandle(file);
+    return ok;
 }
 
 }  // namespace appfixture

@@ -14,6 +14,10 @@ struct Record {
     int parent;          // 父辈
     int generation;      // 世数
     std::wstring note;   // 说明
+    std::wstring house;  // 房系
+    std::wstring branch; // 支下
+    std::wstring side;   // 侧边
+    std::wstring predecessor;  // 前辈
 };
 
 // A row of 原系表.
@@ -59,5 +63,18 @@ std::vector<std::wstring> RowDump(const std::wstring& path, const std::wstring& 
 std::vector<std::wstring> ConfigRows(const std::wstring& path);
 
 bool FileExists(const std::wstring& path);
+
+// Pages as the file stores them (enciphered), to damage a file the way a bad
+// disk sector or a torn copy does. Page numbers count from 1.
+// The leaves of a volume table's b-tree (the pages holding its records), in
+// the order of their keys; empty when the file does not open.
+std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstring& volume);
+// The root page of a table, 0 when there is none.
+unsigned RootPage(const std::wstring& path, const std::wstring& table);
+// A page's stored bytes; empty past the end of the file.
+std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page);
+// Writes bytes in place of a page: its own bytes back, or others that
+// decipher to nonsense.
+bool PutStoredPage(const std::wstring& path, unsigned page, const std::vector<unsigned char>& bytes);
 
 }  // namespace appfixture

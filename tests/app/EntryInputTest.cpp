@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <richedit.h>
+#include <ole2.h>
 
 #include <string>
 #include <vector>
 
 #include "app/EntryEdit.h"
+#include "app/GuiDriver.h"
 #include "app/InputFilter.h"
 #include "support/TestSupport.h"
 #include "ui/framework/BalloonTip.h"
@@ -19,6 +21,8 @@
 
 namespace {
 
+using guidriver::ClearClipboard;
+using guidriver::SetClipboardText;
 using testsupport::Utf8;
 
 std::string Hex(wchar_t ch) {
@@ -184,6 +188,7 @@ TEST(EntryEditEraTooltip, TextForSelectedPhrases) {
         {L"民国十年", L"公元 1921 年【民国十年辛酉】"},
         {L"一九八四年", L"公元 1984 年【公元一九八四年甲子】"},
         {L"共和庚申年", L"公元前 841 年【共和元年庚申】"},
+        {L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
         {L"康熙六十三年", L"无此年号或干支"},
         // Nothing for what is no date, a vague one or an ambiguous one.
         {L"张三", L""},
@@ -195,26 +200,6 @@ TEST(EntryEditEraTooltip, TextForSelectedPhrases) {
 }
 
 // ---- On real controls
-
-// Puts text on the clipboard as Unicode text.
-bool SetClipboard(const std::wstring& text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    const bool done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    return done;
-}
-
-bool ClearClipboard() {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    CloseClipboard();
-    return true;
-}
 
 std::wstring TextOf(HWND window) {
     const int length = GetWindowTextLengthW(window);
@@ -357,7 +342,7 @@ TEST_F(EntryEditTest, DialogCodeWantsEnterOnlyWhereEnterMeansSomething) {
 }
 
 TEST_F(EntryEditTest, PastingThroughTheClipboardConverts) {
-    ASSERT_TRUE(SetClipboard(L"张三\r\n李四,生于12月3日\t"));
+    ASSERT_TRUE(SetClipboardText(L"张三\r\n李四,生于12月3日\t"));
     SendMessageW(editor_, WM_PASTE, 0, 0);
     EXPECT_EQ(TextOf(editor_), L"张三※李四，生于12月3日");
 
@@ -378,7 +363,7 @@ TEST_F(EntryEditTest, PastingThroughTheClipboardConverts) {
     EXPECT_EQ(TextOf(editor_), L"");
 
     // The plain field joins the lines with nothing.
-    ASSERT_TRUE(SetClipboard(L"东山\r\n(西)"));
+    ASSERT_TRUE(SetClipboardText(L"东山\r\n(西)"));
     SendMessageW(field_, WM_PASTE, 0, 0);
     EXPECT_EQ(TextOf(field_), L"东山（西）");
 
@@ -386,6 +371,52 @@ TEST_F(EntryEditTest, PastingThroughTheClipboardConverts) {
     ASSERT_TRUE(ClearClipboard());
     SendMessageW(editor_, WM_PASTE, 0, 0);
     EXPECT_EQ(TextOf(editor_), L"");
+}
+
+// What the editor would import itself (a drop, on Windows), as its OLE
+// callback asks for it. Wine's RichEdit takes no drops and does not ask the
+// callback on a paste, so the clipboard's own data object stands for the
+// dropped data here.
+TEST_F(EntryEditTest, DroppedTextIsConvertedOrLeftToTheEditorWhenAlreadyInTheBooksForms) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    const struct {
+        const wchar_t* dropped;  // nullptr: a picture
+        BOOL really;
+        HRESULT result;
+        const wchar_t* text;
+        CLIPFORMAT format;
+    } cases[] = {
+        // Converted and put in place of the selection; the editor imports nothing.
+        {L"李四,#\r\n生", TRUE, S_FALSE, L"张三李四，※生", 0},
+        // Already in the book's forms: the editor imports it, as plain text.
+        {L"李四，生", TRUE, S_OK, L"张三", CF_UNICODETEXT},
+        // Only asked whether it would be taken.
+        {L"李四,#", FALSE, S_OK, L"张三", 0},
+        // A picture has no place in the text.
+        {nullptr, TRUE, E_FAIL, L"张三", 0},
+        {nullptr, FALSE, E_FAIL, L"张三", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped ? Utf8(c.dropped) : std::string("a picture"));
+        SetWindowTextW(editor_, L"张三");
+        Select(editor_, 2, 2);
+        if (c.dropped) {
+            ASSERT_TRUE(SetClipboardText(c.dropped));
+        } else {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            SetClipboardData(CF_BITMAP, CreateBitmap(2, 2, 1, 32, nullptr));
+            CloseClipboard();
+        }
+        IDataObject* data = nullptr;
+        ASSERT_EQ(OleGetClipboard(&data), S_OK);
+        CLIPFORMAT format = 0;
+        EXPECT_EQ(EntryEdit::ImportData(editor_, data, &format, c.really), c.result);
+        data->Release();
+        EXPECT_EQ(TextOf(editor_), c.text);
+        EXPECT_EQ(format, c.format);
+    }
+    OleUninitialize();
 }
 
 TEST_F(EntryEditTest, SelectedDatingPhraseShowsItsYearInABalloon) {
@@ -453,7 +484,7 @@ TEST_F(EntryEditTest, MenuItemsFollowTheSelectionTextAndClipboard) {
 
     SetWindowTextW(editor_, L"张三，李四长子");
     Select(editor_, 2, 2);
-    ASSERT_TRUE(SetClipboard(L"甲"));
+    ASSERT_TRUE(SetClipboardText(L"甲"));
     menu = EntryEditMenu::BuildMenu(editor_);
     EXPECT_EQ(MenuItems(menu), Items(false, false, true, false, true, true));
     wchar_t label[32] = {};
@@ -475,14 +506,14 @@ TEST_F(EntryEditTest, MenuCommandsEditTheText) {
     EntryEditMenu::RunCommand(editor_, 0x15, EntryEditMenu::kCut);
     EXPECT_EQ(TextOf(editor_), L"，李四长子");
     // The paste converts with the menu's own flags: no ※ for a line break.
-    ASSERT_TRUE(SetClipboard(L"王五\r\n,"));
+    ASSERT_TRUE(SetClipboardText(L"王五\r\n,"));
     EntryEditMenu::RunCommand(editor_, 0x15, EntryEditMenu::kPaste);
     EXPECT_EQ(TextOf(editor_), L"王五，，李四长子");
     Select(editor_, 2, 3);
     EntryEditMenu::RunCommand(editor_, 0x15, EntryEditMenu::kDelete);
     EXPECT_EQ(TextOf(editor_), L"王五，李四长子");
     // Menu flags 0 paste the clipboard as it is.
-    ASSERT_TRUE(SetClipboard(L",*"));
+    ASSERT_TRUE(SetClipboardText(L",*"));
     Select(editor_, 0, 0);
     EntryEditMenu::RunCommand(editor_, 0, EntryEditMenu::kPaste);
     EXPECT_EQ(TextOf(editor_), L",*王五，李四长子");

@@ -82,7 +82,11 @@ protected:
         DismissBalloon();
         SetText(input, IDC_INPUT_TEXT, text);
         Click(input, IDOK);
-        return WaitUntil([&] { return !IsWindow(input); });
+        if (!WaitUntil([&] { return !IsWindow(input); })) return false;
+        // The start dialog creates the file or volume after the input dialog
+        // has gone; its answer comes once that handler has run.
+        Send(start_, WM_NULL, 0, 0);
+        return true;
     }
 
     // Types into the input dialog, presses OK and answers the message box it

@@ -2,18 +2,19 @@
 // is not a test. Volumes of 10,000 and 100,000 persons in the shape of real
 // families (founders, many generations, a third of the persons with 2 to 6
 // children) are opened in the dialog: the time of its initialisation, and
-// within it the SQL read of the records (measured alone on the same
-// connection) and the building of the tree (the rest).
+// within it the quick check of the file and the SQL read of the records (each
+// measured alone on a connection of its own) and the building of the tree
+// (the rest).
 //
 // Then what renumbers the volume in tree order. A volume comes in one of two
 // orders: entered generation by generation, as editors copy a book, so that
 // the first renumbering gives nearly every record another ID; or already in
 // tree order, as every renumbering leaves it. On both: a sibling added after
 // a founder whose line ended with him (添加为兄弟项, with the other founders
-// following), which keeps its place only by renumbering; and saving moves after a person, or
-// two hundred persons spread over the volume, were detached to the top level.
-// A walk over the tree with the messages that saving once sent per item
-// shows the tree view's own part.
+// following), which keeps its place only by renumbering; and saving moves
+// after a person, or two hundred persons spread over the volume, were
+// detached to the top level. A walk over the tree with the messages that
+// saving once sent per item shows the tree view's own part.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -334,7 +335,7 @@ bool MeasureRenumbering(const std::wstring& path, const std::vector<Person>& per
         const bool good = saved && NumberedOneToN(path, count);
         ok = ok && good;
         std::printf("  save moves, %s detached, volume %s: %.3f s%s%s\n", c.what, order, seconds,
-                    count >= 100000 ? "   (goal: under 5 s)" : "", good ? "" : "   FAILED");
+                    count >= 100000 ? "   (goal: under 2 s)" : "", good ? "" : "   FAILED");
         if (c.detached == 1 && !treeOrder && count >= 100000)
             std::printf("    the tree view's part: the 3 messages per item that saving once sent take %.3f s\n",
                         walkSeconds);
@@ -355,19 +356,26 @@ bool Measure(size_t count) {
     }
     std::printf("%zu persons in %d generations (written in %.1f s)\n", count, generations, NowSeconds() - makeStart);
 
-    std::vector<double> reads, opens, closes;
+    std::vector<double> checks, reads, opens, closes;
     for (int run = 0; run < 3; ++run) {
-        // The dialog's own reading on a connection of its own: the record
-        // count, then the records in tree order.
+        // The dialog's own reading on a connection of its own: the check of
+        // the file, the record count, then the records in tree order.
         if (!OpenVolume(path, bookId)) return false;
         g_appState.database.Exec(DataFileSql::kEntryCacheSize);
+        const double checkStart = NowSeconds();
+        const bool sound = g_appState.database.QuickCheck();
+        checks.push_back(NowSeconds() - checkStart);
+        if (!sound) {
+            std::printf("the quick check found the volume damaged\n");
+            return false;
+        }
         std::vector<TreeEntryDialog::TreeRow> rows;
         const double readStart = NowSeconds();
         const int counted = g_appState.database.QueryInt(DataFileSql::T2(kVolume));
-        TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows);
+        const int result = TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows);
         reads.push_back(NowSeconds() - readStart);
         g_appState.database.Close();
-        if (rows.size() != count || counted != static_cast<int>(count)) {
+        if (result != SQLITE_OK || rows.size() != count || counted != static_cast<int>(count)) {
             std::printf("read %zu rows of %zu\n", rows.size(), count);
             return false;
         }
@@ -378,9 +386,9 @@ bool Measure(size_t count) {
         opens.push_back(dialog.initSeconds);
         closes.push_back(NowSeconds() - start - dialog.initSeconds);
     }
-    const double read = Median(reads), open = Median(opens);
-    std::printf("  open the tree-entry dialog: %.3f s = SQL read %.3f s + tree building %.3f s%s\n", open, read,
-                open - read, count >= 100000 ? "   (goal: under 1.5 s)" : "");
+    const double check = Median(checks), read = Median(reads), open = Median(opens);
+    std::printf("  open the tree-entry dialog: %.3f s = quick check %.3f s + SQL read %.3f s + tree building %.3f s%s\n",
+                open, check, read, open - check - read, count >= 100000 ? "   (goal: under 1.5 s)" : "");
     std::printf("  close it (the tree's items freed):  %.3f s\n", Median(closes));
 
     bool ok = MeasureRenumbering(path, persons, false);

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -317,7 +319,7 @@ TEST_F(TreeDialogTest, RowsComeInTheFilesOrderOfLineageGenerationAndId) {
             for (; !rows.IsEof(); rows.Step()) expected.push_back(rows.GetInt(0, 0));
         }
         std::vector<TreeEntryDialog::TreeRow> read;
-        ASSERT_TRUE(TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
+        ASSERT_EQ(SQLITE_OK, TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), read));
         std::vector<std::wstring> names;
         std::vector<int> ids;
         for (const TreeEntryDialog::TreeRow& row : read) {
@@ -469,102 +471,6 @@ TEST_F(TreeDialogTest, FindSearchesLabelsAfterTheStartAndSkipsHeaders) {
         found.push_back(find(TVI_ROOT, L"第2世"));
     });
     EXPECT_EQ((std::vector<std::wstring>{L"张东【第1世】", L"李东【第1世】", L"-", L"张甲【第2世】"}), found);
-}
-
-// ---------------------------------------------------------------- real input
-
-// Keys and clicks go through the system's input queue into the dialog's own
-// modal loop, as a user's do.
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD vk : held) add(vk, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
-// Brings the control's window to the front and gives the control the focus.
-void FocusControl(HWND control) {
-    HWND window = GetAncestor(control, GA_ROOT);
-    SetForegroundWindow(window);
-    PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    WaitUntil([&] { return GetForegroundWindow() == window && FocusOf(window) == control; }, 5000);
-}
-
-// Types the text into the focused control; "\n" presses Enter.
-void TypeKeys(const std::wstring& text) {
-    std::vector<INPUT> inputs;
-    for (wchar_t ch : text) {
-        for (DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
-            INPUT input = {};
-            input.type = INPUT_KEYBOARD;
-            if (ch == L'\n') {
-                input.ki.wVk = VK_RETURN;
-                input.ki.dwFlags = up;
-            } else {
-                input.ki.wScan = ch;
-                input.ki.dwFlags = KEYEVENTF_UNICODE | up;
-            }
-            inputs.push_back(input);
-        }
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// Puts the text on the clipboard and pastes it into the focused control with Ctrl+V.
-void PasteKeys(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
-    PressKeys({VK_CONTROL}, 'V');
-}
-
-HWND ActiveOf(HWND window) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndActive : nullptr;
-}
-
-// A click of the left mouse button on the middle of the control, once its
-// window is active and the pointer is there.
-void ClickWithMouse(HWND control) {
-    HWND window = GetAncestor(control, GA_ROOT);
-    SetForegroundWindow(window);
-    WaitUntil([&] { return GetForegroundWindow() == window && ActiveOf(window) == window; }, 5000);
-    RECT rect = {};
-    GetWindowRect(control, &rect);
-    const POINT middle = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    SetCursorPos(middle.x, middle.y);
-    WaitUntil(
-        [&] {
-            POINT at = {};
-            return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
-        },
-        5000);
-    INPUT clicks[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        clicks[i].type = INPUT_MOUSE;
-        clicks[i].mi.dwFlags = i == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    }
-    SendInput(2, clicks, sizeof(INPUT));
 }
 
 // ---------------------------------------------------------------- adding
@@ -755,12 +661,13 @@ TEST_F(TreeDialogTest, AnAddedPersonStandsWhereTheFileKeepsIt) {
         Run([&](HWND window, DWORD self) {
             Select(window, c.selected);
             SetText(window, IDC_ENTRY_TEXT, L"新人，某长子");
-            ClickWithMouse(GetDlgItem(window, c.button));
+            ASSERT_TRUE(LeftClick(GetDlgItem(window, c.button)));
             if (c.generation != nullptr) {
                 HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
                 ASSERT_NE(nullptr, input);
-                FocusControl(GetDlgItem(input, IDC_INPUT_TEXT));
-                TypeKeys(std::wstring(c.generation) + L"\n");
+                ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
+                TypeKeys(c.generation);
+                PressKeys({}, VK_RETURN);
             }
             ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).empty(); }));
             SendMessageW(window, WM_NULL, 0, 0);
@@ -785,7 +692,7 @@ TEST_F(TreeDialogTest, ANewLineageBlockStandsWhereTheFileKeepsIt) {
     Run([&](HWND window, DWORD) {
         SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
         SetText(window, IDC_ENTRY_NAME, L"东祖");
-        ClickWithMouse(GetDlgItem(window, IDC_ENTRY_ADD_ROOT));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_ROOT)));
         ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_NAME).empty(); }));
         SendMessageW(window, WM_NULL, 0, 0);
         shown = Outline(Tree(window));
@@ -952,7 +859,7 @@ TEST_F(TreeDialogTest, SavingRenumbersAVolumeEnteredGenerationByGeneration) {
     Run([&](HWND window, DWORD self) {
         Select(window, L"丙祖");
         Move(window, self, IDC_TREE_MOVE_UP);
-        ClickWithMouse(GetDlgItem(window, IDC_TREE_SAVE_MOVES));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_TREE_SAVE_MOVES)));
         ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(window, IDC_TREE_SAVE_MOVES); }));
         SendMessageW(window, WM_NULL, 0, 0);
         saved = Outline(Tree(window));
@@ -1205,26 +1112,27 @@ TEST_F(TreeDialogTest, GenerationInputsTakeOnlyWhatABookHolds) {
         Run([&](HWND window, DWORD self) {
             Select(window, L"张始祖");
             SetText(window, IDC_ENTRY_TEXT, L"新人，某长子");
-            ClickWithMouse(GetDlgItem(window, in.button));
+            ASSERT_TRUE(LeftClick(GetDlgItem(window, in.button)));
             HWND input = WaitForDialog(self, in.title, IDC_INPUT_TEXT);
             ASSERT_NE(nullptr, input);
-            HWND edit = GetDlgItem(input, IDC_INPUT_TEXT);
             for (const Typed& t : refused) {
                 SetText(input, IDC_INPUT_TEXT, L"");
-                FocusControl(edit);
+                ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
                 if (t.pasted) {
-                    PasteKeys(t.text);
-                    TypeKeys(L"\n");
+                    ASSERT_TRUE(SetClipboardText(t.text));
+                    PressKeys({VK_CONTROL}, 'V');
                 } else {
-                    TypeKeys(std::wstring(t.text) + L"\n");
+                    TypeKeys(t.text);
                 }
+                PressKeys({}, VK_RETURN);
                 balloons.push_back(WaitForBalloon(self));
                 Dismiss(self);
                 stayedOpen = stayedOpen && IsWindowVisible(input);
             }
             SetText(input, IDC_INPUT_TEXT, L"");
-            FocusControl(edit);
-            TypeKeys(L"999\n");
+            ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
+            TypeKeys(L"999");
+            PressKeys({}, VK_RETURN);
             ASSERT_TRUE(WaitUntil([&] { return !IsWindow(input); }));
             SendMessageW(window, WM_NULL, 0, 0);
         });
@@ -1253,7 +1161,7 @@ TEST_F(TreeDialogTest, GenerationsComputedFromAHugeOneDoNotWrapRound) {
     Run([&](HWND window, DWORD self) {
         Select(window, L"张始祖");
         SetText(window, IDC_ENTRY_TEXT, L"张二房，张始祖次子");
-        ClickWithMouse(GetDlgItem(window, IDOK));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
         refused = AnswerNext(window, self, IDOK);
         // Loaded after 李始祖 by its generation, 张始祖 moves before it.
         Select(window, L"张始祖");
@@ -1430,7 +1338,7 @@ TEST_F(TreeDialogTest, EditingATopLevelPersonKeepsItsGenerationWithItsLineage) {
         HWND edit = OpenEdit(window, self, L"东祖");
         ASSERT_NE(nullptr, edit);
         SetText(edit, IDC_EDIT_TEXT_NAME, L"东始祖");
-        ClickWithMouse(GetDlgItem(edit, IDOK));
+        ASSERT_TRUE(LeftClick(GetDlgItem(edit, IDOK)));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
         // Returns once the edit is written, or while a question waits.
         SendMessageW(window, WM_NULL, 0, 0);
@@ -1498,14 +1406,14 @@ TEST_F(TreeDialogTest, AnAddWhoseRenumberingFailsStoresNothing) {
         Move(window, self, IDC_TREE_MOVE_UP);
         Select(window, L"张始祖");
         SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
-        ClickWithMouse(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
         message = AnswerNext(window, self, IDOK);
         afterFailure = Outline(Tree(window));
         text = GetText(window, IDC_ENTRY_TEXT);
         buttons = EnabledButtons(window);
         fileAfterFailure = appfixture::RowDump(path_, kVolume);
         ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
-        ClickWithMouse(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
         ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).empty(); }));
         SendMessageW(window, WM_NULL, 0, 0);
         afterRetry = Outline(Tree(window));
@@ -1715,7 +1623,218 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
     EXPECT_EQ(L"3 -1 6 2 西祖", RecordLines(Records()).back());
 }
 
+// ---------------------------------------------------------------- damaged files
+
+const wchar_t kDamageWarning[] = L"数据文件已损坏，部分谱文未能读出。";
+
+// Persons 1 .. N, named 族 and the digits of their number in 甲乙丙…, each the
+// child of the one numbered half its own, with texts long enough that the
+// volume's records take a page for every two or three.
+class DamagedFileTest : public TreeDialogTest {
+protected:
+    static constexpr int kPersons = 40;
+
+    static std::wstring NameOf(int n) {
+        static const wchar_t kDigits[] = L"甲乙丙丁戊己庚辛壬癸";
+        std::wstring digits;
+        for (; n > 0; n /= 10) digits.insert(digits.begin(), kDigits[n % 10]);
+        return L"族" + digits;
+    }
+
+    // The data file anew: the family in 第一卷, two records in 第二卷.
+    void MakeFile() {
+        g_appState.database.Close();
+        DeleteFileW(path_.c_str());
+        ASSERT_TRUE(appfixture::MakeDataFile(path_, ZP_TEST_OWNER));
+        ASSERT_EQ(bookId_, appfixture::AddVolume(path_, kVolume));
+        const unsigned second = appfixture::AddVolume(path_, kSecondVolume);
+        ASSERT_NE(0u, second);
+        const std::wstring filler(120, L'谱');
+        for (int n = 1; n <= kPersons; ++n) {
+            int generation = 0;
+            for (int k = n; k > 0; k /= 2) ++generation;
+            const std::wstring father = n == 1 ? L"张某" : NameOf(n / 2);
+            ASSERT_EQ(n, appfixture::AddRecord(path_, kVolume, NameOf(n) + L"，" + father + L"之子。" + filler,
+                                               static_cast<int>(bookId_), n == 1 ? -1 : n / 2, generation, L""));
+        }
+        for (int n = 1; n <= 2; ++n)
+            ASSERT_NE(0, appfixture::AddRecord(path_, kSecondVolume, L"别卷" + std::to_wstring(n) + L"，某子。",
+                                               static_cast<int>(second), -1, 1, L""));
+    }
+
+    // A page of the records of 第一卷 a third of the way in, far from the
+    // last one, where new records go.
+    unsigned AVolumePage() const {
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path_, kVolume);
+        EXPECT_GE(leaves.size(), 8u);
+        return leaves.empty() ? 0 : leaves[leaves.size() / 3];
+    }
+
+    // Stored bytes that decipher to nonsense, in place of the page.
+    void Damage(unsigned page) {
+        ASSERT_NE(0u, page);
+        ASSERT_TRUE(appfixture::PutStoredPage(path_, page, std::vector<unsigned char>(1024, 0x5A)));
+    }
+
+    // The dialog's warning at its opening, answered; empty when there was
+    // none. The warning is posted while the dialog initialises, so once a
+    // command posted after that has opened the find dialog, the warning's
+    // box is up if it comes at all.
+    static std::wstring OpeningWarning(HWND dialog, DWORD self) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+        PostCommand(dialog, IDC_TREE_FIND);
+        HWND find = WaitForDialog(self, L"查找", IDC_FIND_TEXT);
+        EXPECT_NE(nullptr, find);
+        HWND box = WaitForMessageBox(self, kAppName, 0);
+        if (find) {
+            Click(find, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        if (!box) return std::wstring();
+        const std::wstring text = MessageBoxText(box);
+        EXPECT_TRUE(AnswerAndSettle(box, IDOK, dialog));
+        return text;
+    }
+
+    static const wchar_t kSecondVolume[];
+};
+
+const wchar_t DamagedFileTest::kSecondVolume[] = L"第二卷";
+
+TEST_F(DamagedFileTest, ReadingTheTreeStopsAtTheDamageAndKeepsWhatCameBefore) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const wchar_t* setup;  // run on the file before the damage
+    };
+    const Case cases[] = {
+        {"sound, keys sorted in memory", false, nullptr},
+        {"damaged, keys sorted in memory", true, nullptr},
+        // A generation that is not an integer leaves the order to SQLite.
+        {"damaged, keys sorted by SQLite", true, L"UPDATE \"第一卷\" SET 世数 = 'x' WHERE ID = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile());
+        if (c.setup) {
+            ASSERT_TRUE(appfixture::Exec(path_, c.setup));
+        }
+        if (c.damaged) {
+            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+        }
+        DbConnection db;
+        ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+        std::vector<TreeEntryDialog::TreeRow> rows;
+        const int result = TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), rows);
+        EXPECT_EQ(c.damaged, DbConnection::IsDamage(result)) << "result " << result;
+        if (c.damaged) {
+            EXPECT_LT(rows.size(), static_cast<size_t>(kPersons));
+        } else {
+            EXPECT_EQ(static_cast<size_t>(kPersons), rows.size());
+        }
+        for (const TreeEntryDialog::TreeRow& row : rows)
+            EXPECT_EQ(NameOf(row.id), std::wstring(row.name.c_str())) << "a row as stored";
+    }
+}
+
+TEST_F(DamagedFileTest, TheDialogSaysSoWhenAnyPageOfTheFileIsDamaged) {
+    struct Case {
+        const char* name;
+        int damage;  // 0 none, 1 a page of the volume's records, 2 a page of the other volume
+        bool warned;
+        bool whole;  // every person of the volume shown
+    };
+    const Case cases[] = {
+        {"a sound file", 0, false, true},
+        {"a page of the volume's records", 1, true, false},
+        // The tree never reads it; only the check of the whole file finds it.
+        {"a page of another volume", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile());
+        if (c.damage == 1) {
+            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+        } else if (c.damage == 2) {
+            ASSERT_NO_FATAL_FAILURE(Damage(appfixture::RootPage(path_, kSecondVolume)));
+        }
+        std::wstring warning;
+        size_t shown = 0;
+        Run([&](HWND window, DWORD self) {
+            warning = OpeningWarning(window, self);
+            shown = TreeItems(Tree(window)).size();
+        });
+        EXPECT_EQ(c.warned ? kDamageWarning : L"", warning);
+        if (c.whole) {
+            EXPECT_EQ(static_cast<size_t>(kPersons), shown);
+        } else {
+            EXPECT_LT(shown, static_cast<size_t>(kPersons));
+        }
+        EXPECT_GT(shown, 0u);
+    }
+}
+
+// Whatever the dialog writes after a short read leaves the records it could
+// not read as they were: with the damaged page put back, the volume is whole.
+TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
+    ASSERT_NO_FATAL_FAILURE(MakeFile());
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(static_cast<size_t>(kPersons), before.size());
+    const unsigned page = AVolumePage();
+    const std::vector<unsigned char> stored = appfixture::StoredPage(path_, page);
+    ASSERT_NO_FATAL_FAILURE(Damage(page));
+    std::wstring warning, saveMessage;
+    std::vector<std::wstring> outline;
+    Run([&](HWND window, DWORD self) {
+        warning = OpeningWarning(window, self);
+        Select(window, NameOf(1) + L"【");
+        SetText(window, IDC_ENTRY_TEXT, L"族新，" + NameOf(1) + L"长子。");
+        ASSERT_TRUE(SendCommand(window, IDOK));
+        Select(window, L"族新");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        saveMessage = Answer(window, self, IDC_TREE_SAVE_MOVES, IDOK);
+        outline = Outline(Tree(window));
+    });
+    EXPECT_EQ(kDamageWarning, warning);
+    EXPECT_EQ(L"保存所移动的节点失败！", saveMessage) << "moves cannot be saved without every record";
+    EXPECT_NE(outline.end(), std::find(outline.begin(), outline.end(), L"  族新【第2世】 *")) << Joined(outline);
+
+    ASSERT_TRUE(appfixture::PutStoredPage(path_, page, stored));
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    EXPECT_TRUE(db.QuickCheck());
+    db.Close();
+    const std::vector<std::wstring> after = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(before.size() + 1, after.size());
+    EXPECT_EQ(before, std::vector<std::wstring>(after.begin(), after.end() - 1));
+    EXPECT_EQ(L"41 1 2 1 族新", RecordLines(Records()).back());
+}
+
 // ---------------------------------------------------------------- keyboard
+
+// Moves the mouse to a point of the window's client area.
+void MoveMouseTo(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((client.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((client.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void MouseButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+HWND CaptureOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndCapture : nullptr;
+}
 
 TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     AddFamily();
@@ -1747,6 +1866,53 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     EXPECT_EQ((std::vector<std::wstring>{L"张长房【第2世】", L"张孙甲【第3世】", L"张长房【第2世】", L"张始祖【第1世】"}),
               visited);
     EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
+}
+
+// The editor writes typed digits as numerals with ○ for 0 (二○); the era
+// balloon must read them as the year the user typed.
+TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
+    std::wstring typed, balloon;
+    Run([&](HWND window, DWORD self) {
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+        // 录入时数字转汉字, clicked.
+        RECT box;
+        GetClientRect(digits, &box);
+        MoveMouseTo(digits, POINT{6, box.bottom / 2});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
+        TypeKeys(L"光绪20年");
+        WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= 5; }, 5000);
+        typed = GetText(window, IDC_ENTRY_TEXT);
+
+        // Dragged over with the mouse, from the first character to past the last.
+        POINTL first = {}, last = {}, beforeLast = {};
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
+        const LONG middle = first.y + 8;
+        auto selectionEnd = [&] {
+            CHARRANGE range = {};
+            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            return range.cpMax;
+        };
+        MoveMouseTo(editor, POINT{first.x + 1, middle});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
+        MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        balloon = WaitForBalloon(self, 5000);
+        Dismiss(self);
+    });
+    EXPECT_EQ(L"光绪二○年", typed);
+    EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
 }
 
 // ---------------------------------------------------------------- drawing

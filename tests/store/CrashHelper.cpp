@@ -55,7 +55,9 @@ int Loop(const wchar_t* path, const wchar_t* progressPath) {
     for (int batch = 1;; ++batch) {
         bool began = db.Begin();
         if (!began || !InsertBatch(db, batch, kLoopBatch, 300) || !db.Commit(began)) return 4;
-        HANDLE progress = CreateFileW(progressPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        // Overwritten in place, never truncated first: a kill between the
+        // truncation and the write would leave no number at all.
+        HANDLE progress = CreateFileW(progressPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
         if (progress == INVALID_HANDLE_VALUE) return 5;
         DWORD written = 0;
         WriteFile(progress, &batch, sizeof(batch), &written, nullptr);

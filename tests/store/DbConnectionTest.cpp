@@ -352,4 +352,43 @@ TEST_F(DbConnectionTest, TheLastConnectionShutsSQLiteDownAndTheNextStillEncipher
     EXPECT_EQ(std::memcmp(plain.data(), "SQLite format 3", 16), 0) << "under MD5 of the configured pass phrase";
 }
 
+// The quick check reads every page: damage in a table that nothing else has
+// read yet is found, while a file another connection is writing is only busy.
+TEST_F(DbConnectionTest, QuickCheckFindsADamagedPageButCallsABusyFileSound) {
+    std::wstring path = Path(L"check.ZP");
+    {
+        DbConnection db;
+        ASSERT_TRUE(db.OpenOrCreate(path.c_str()));
+        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(a INTEGER, b TEXT); CREATE TABLE u(c TEXT);"
+                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                            L" INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;"
+                            L"INSERT INTO u VALUES('以后')"));
+        EXPECT_TRUE(db.QuickCheck());
+        // Busy: another connection holds the file for its commit.
+        DbConnection writer;
+        ASSERT_TRUE(writer.OpenExisting(path.c_str()));
+        ASSERT_TRUE(writer.Exec(L"BEGIN EXCLUSIVE"));
+        EXPECT_TRUE(db.QuickCheck()) << "a file it cannot read now is not damaged";
+        EXPECT_FALSE(DbConnection::IsDamage(SQLITE_BUSY));
+        writer.Exec(L"ROLLBACK");
+    }
+    const int uRoot = [&] {
+        DbConnection db;
+        EXPECT_TRUE(db.OpenExisting(path.c_str()));
+        return db.QueryInt(L"SELECT rootpage FROM sqlite_master WHERE name = 'u'");
+    }();
+    ASSERT_GT(uRoot, 1);
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    std::memset(&bytes[static_cast<size_t>(uRoot - 1) * 1024], 0x5A, 1024);
+    ASSERT_TRUE(storetest::WriteFileBytes(path, bytes));
+
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path.c_str()));
+    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 200) << "t itself reads whole";
+    EXPECT_FALSE(db.QuickCheck());
+    DbStatement read(db);
+    EXPECT_FALSE(read.Prepare(L"SELECT c FROM u"));
+    EXPECT_TRUE(DbConnection::IsDamage(sqlite3_errcode(db.Handle())));
+}
+
 }  // namespace

@@ -462,6 +462,153 @@ TEST_F(CodecVfs, PlainFilesThroughTheSameVfsStayPlain) {
     EXPECT_EQ(std::memcmp(bytes.data(), "SQLite format 3", 16), 0);
 }
 
+// Read-ahead -----------------------------------------------------------------
+
+// The main database file of a connection, to read and lock it through the
+// codec VFS's own methods.
+sqlite3_file* MainFile(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    return file;
+}
+
+std::vector<unsigned char> ReadPage(sqlite3_file* file, sqlite3_int64 page) {
+    std::vector<unsigned char> bytes(kCodecPageSize);
+    EXPECT_EQ(file->pMethods->xRead(file, bytes.data(), kCodecPageSize, (page - 1) * kCodecPageSize), SQLITE_OK)
+        << "page " << page;
+    return bytes;
+}
+
+// Writes bytes into the file through a handle of its own, as another program
+// (or a connection that took the lock meanwhile) would.
+void WriteBehind(const std::wstring& path, sqlite3_int64 offset, const std::vector<unsigned char>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD written = 0;
+    EXPECT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    EXPECT_EQ(written, bytes.size());
+    CloseHandle(file);
+}
+
+std::vector<unsigned char> FileSlice(const std::wstring& path, sqlite3_int64 offset, size_t length) {
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    return std::vector<unsigned char>(bytes.begin() + offset, bytes.begin() + offset + length);
+}
+
+// Whatever the pager reads ahead of itself must never outlive a change of the
+// file: each case reads on from page 2 (so that the pages after it are read
+// ahead), has page 6 replaced behind the connection's back, and sees the old
+// page 6 until the event, the new one after it.
+TEST_F(CodecVfs, PagesReadAheadAreDroppedWhenTheFileMayHaveChanged) {
+    using Event = int (*)(sqlite3_file*);
+    struct Case {
+        const char* name;
+        int lockBefore;  // taken before the reads
+        Event event;
+    };
+    const Case cases[] = {
+        {"a write", SQLITE_LOCK_NONE,
+         [](sqlite3_file* f) {
+             std::vector<unsigned char> page = ReadPage(f, 8);
+             return f->pMethods->xWrite(f, page.data(), kCodecPageSize, 7 * kCodecPageSize);
+         }},
+        {"a truncation", SQLITE_LOCK_NONE,
+         [](sqlite3_file* f) {
+             sqlite3_int64 size = 0;
+             f->pMethods->xFileSize(f, &size);
+             return f->pMethods->xTruncate(f, size);
+         }},
+        {"a shared lock taken", SQLITE_LOCK_NONE, [](sqlite3_file* f) { return f->pMethods->xLock(f, SQLITE_LOCK_SHARED); }},
+        {"a write lock given back to shared", SQLITE_LOCK_RESERVED,
+         [](sqlite3_file* f) { return f->pMethods->xUnlock(f, SQLITE_LOCK_SHARED); }},
+        {"the lock given back", SQLITE_LOCK_SHARED,
+         [](sqlite3_file* f) { return f->pMethods->xUnlock(f, SQLITE_LOCK_NONE); }},
+    };
+    std::wstring path = folder_.Path(L"ahead.db");
+    {
+        sqlite3* db = OpenKeyed(path);
+        FillRecords(db, 300, 100);
+        sqlite3_close(db);
+    }
+    const std::vector<unsigned char> page4Cipher = FileSlice(path, 3 * kCodecPageSize, kCodecPageSize);
+    const std::vector<unsigned char> page6Cipher = FileSlice(path, 5 * kCodecPageSize, kCodecPageSize);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBehind(path, 5 * kCodecPageSize, page6Cipher);
+        sqlite3* db = OpenKeyed(path, "secret", SQLITE_OPEN_READWRITE);
+        sqlite3_file* file = MainFile(db);
+        ASSERT_NE(file, nullptr);
+        for (int level = SQLITE_LOCK_SHARED; level <= c.lockBefore; ++level) {
+            ASSERT_EQ(file->pMethods->xLock(file, level), SQLITE_OK);
+        }
+        ReadPage(file, 2);
+        ReadPage(file, 3);
+        const std::vector<unsigned char> page4 = ReadPage(file, 4);
+        const std::vector<unsigned char> page6 = ReadPage(file, 6);
+        ASSERT_NE(page4, page6);
+        WriteBehind(path, 5 * kCodecPageSize, page4Cipher);
+        EXPECT_EQ(ReadPage(file, 6), page6) << "page 6 was read ahead with page 3";
+        EXPECT_EQ(c.event(file), SQLITE_OK);
+        EXPECT_EQ(ReadPage(file, 6), page4) << "the file as it is now";
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+        sqlite3_close(db);
+    }
+}
+
+// SQLite's lock bytes start at 1 GB, on a page the pager never reads; other
+// connections lock them, and on Windows a read across a locked byte fails. A
+// file that reaches past them (sparse) is read towards them from either side:
+// the pages next to the lock page are read ahead, the lock page never.
+TEST_F(CodecVfs, ReadingAheadStopsAtTheLockBytes) {
+    const sqlite3_int64 lockBytes = 0x40000000;
+    const sqlite3_int64 lockPage = lockBytes / kCodecPageSize + 1;
+    std::wstring path = folder_.Path(L"big.db");
+    {
+        sqlite3* db = OpenKeyed(path);
+        FillRecords(db, 10, 10);
+        sqlite3_close(db);
+    }
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);  // where supported
+    LARGE_INTEGER end;
+    end.QuadPart = lockPage * kCodecPageSize + 3 * kCodecPageSize;
+    ASSERT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
+    CloseHandle(handle);
+    uint32_t key[4];
+    storetest::KeyWords("secret", 6, key);
+    // Each page of one byte, a letter from the page's place and the series.
+    auto writePage = [&](sqlite3_int64 page, char series) {
+        const char letter = static_cast<char>(page - lockPage + series);
+        std::vector<unsigned char> bytes(kCodecPageSize, static_cast<unsigned char>(letter));
+        codecXxtea(reinterpret_cast<uint32_t*>(bytes.data()), kCodecPageSize / 4, key);
+        WriteBehind(path, (page - 1) * kCodecPageSize, bytes);
+    };
+    auto letterOf = [&](sqlite3_file* file, sqlite3_int64 page) { return static_cast<char>(ReadPage(file, page)[0]); };
+    for (int step : {1, -1}) {
+        SCOPED_TRACE(step > 0 ? "reading up to them" : "reading down to them");
+        for (sqlite3_int64 page = lockPage - 3; page <= lockPage + 3; ++page) writePage(page, 'm');
+        sqlite3* db = OpenKeyed(path, "secret", SQLITE_OPEN_READWRITE);
+        sqlite3_file* file = MainFile(db);
+        ASSERT_NE(file, nullptr);
+        const sqlite3_int64 first = lockPage - 3 * step;
+        EXPECT_EQ(letterOf(file, first), 'm' - 3 * step);
+        EXPECT_EQ(letterOf(file, first + step), 'm' - 2 * step);  // and on, towards the lock page
+        for (sqlite3_int64 page : {lockPage - step, lockPage}) writePage(page, 'M');
+        EXPECT_EQ(letterOf(file, lockPage - step), 'm' - step) << "read ahead up to the lock page";
+        EXPECT_EQ(letterOf(file, lockPage), 'M') << "the lock page was not read ahead";
+        writePage(lockPage + step, 'W');
+        EXPECT_EQ(letterOf(file, lockPage + step), 'W' + step) << "nor anything with it";
+        sqlite3_close(db);
+    }
+}
+
 // exec16 ---------------------------------------------------------------------
 
 struct Rows {

@@ -407,6 +407,9 @@ LRESULT NumericEditProc(SubclassNode* node, HWND edit, UINT message, WPARAM wPar
     case WM_CONTEXTMENU:
     case WM_PASTE:
         return 0;
+    case WM_KEYDOWN:
+        if (IsShiftInsertKey(wParam)) return 0;
+        return Subclass::CallNext(node, message, wParam, lParam);
     case WM_CHAR: {
         wchar_t ch = static_cast<wchar_t>(wParam);
         if (NumericEditAccepts(state, edit, ch)) Subclass::CallNext(node, WM_CHAR, ch, lParam);
@@ -531,6 +534,10 @@ bool InitCommonControlsClasses(DWORD classes) {
 }
 
 // ================================================================ window utilities
+
+bool IsShiftInsertKey(WPARAM key) {
+    return key == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
+}
 
 bool IsWindowClass(HWND window, const wchar_t* name) {
     wchar_t className[32] = {};

@@ -135,6 +135,9 @@ bool IsWindowClass(HWND window, const wchar_t* name);
 bool IsComboBoxWithStyle(HWND window, DWORD type);
 HWND ChildWindowAtPoint(HWND window, int x, int y);
 bool GetClipboardText(String& text);
+// A key-down of Shift+Insert, with which edit controls paste on their own,
+// without WM_PASTE.
+bool IsShiftInsertKey(WPARAM key);
 bool ModifyWindowStyle(HWND window, DWORD remove, DWORD add, UINT swpFlags);
 bool ModifyWindowExStyle(HWND window, DWORD remove, DWORD add, UINT swpFlags);
 bool RegisterWindowClass(const wchar_t* name, WNDPROC procedure, int windowExtraBytes,

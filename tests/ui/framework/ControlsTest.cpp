@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <imm.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,15 @@ protected:
         for (wchar_t ch : keys) SendMessageW(edit_, WM_CHAR, ch, 1);
     }
     std::wstring Text() { return fwtest::WindowText(edit_); }
+    void PutNumberOnTheClipboard() {
+        ASSERT_TRUE(OpenClipboard(host_));
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 6);
+        memcpy(GlobalLock(block), L"99", 6);
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+    }
 
     HWND host_ = nullptr;
     HWND edit_ = nullptr;
@@ -242,18 +252,56 @@ TEST_F(NumericEditTest, SetTextIsCheckedAndCut) {
 
 TEST_F(NumericEditTest, PastingAndTheContextMenuAreSwallowed) {
     ASSERT_TRUE(NumericEdit::Attach(edit_, 0, -1));
-    ASSERT_TRUE(OpenClipboard(host_));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 6);
-    memcpy(GlobalLock(block), L"99", 6);
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
+    PutNumberOnTheClipboard();
     String clip;
     ASSERT_TRUE(GetClipboardText(clip));
     EXPECT_EQ(std::wstring(clip.c_str()), L"99");
     SendMessageW(edit_, WM_PASTE, 0, 0);
     EXPECT_EQ(Text(), L"");
+}
+
+void SendKeys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD vk : held) add(vk, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The edit control pastes on Shift+Insert by itself, without WM_PASTE. Each
+// paste key is followed by a typed digit, which shows when the keys before it
+// were handled.
+TEST_F(NumericEditTest, PastingByKeysIsSwallowedToo) {
+    ASSERT_TRUE(NumericEdit::Attach(edit_, 0, -1));
+    PutNumberOnTheClipboard();
+    ShowWindow(host_, SW_SHOW);
+    ASSERT_TRUE(fwtest::Activate(host_));
+    SetFocus(edit_);
+    const struct {
+        const char* name;
+        WORD held;
+        WORD key;
+    } pastes[] = {{"Shift+Insert", VK_SHIFT, VK_INSERT}, {"Ctrl+V", VK_CONTROL, 'V'}};
+    std::wstring typed;
+    for (const auto& paste : pastes) {
+        SendKeys({paste.held}, paste.key);
+        SendKeys({}, '5');
+        typed += L"5";
+        const DWORD end = GetTickCount() + 5000;
+        while (Text().size() < typed.size() && GetTickCount() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            fwtest::PumpPending();
+        }
+        EXPECT_EQ(Text(), typed) << paste.name;
+    }
 }
 
 TEST_F(NumericEditTest, OnlyEditsAndWithoutTheInputMethod) {
@@ -436,12 +484,7 @@ TEST_F(BalloonTest, PointerFlipsAtTheLeftEdgeAndTheBodyStaysInside) {
 }
 
 void PressKey(WORD key) {
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
+    SendKeys({}, key);
     fwtest::Pump(150);
 }
 
