@@ -85,8 +85,7 @@ protected:
         if (!WaitUntil([&] { return !IsWindow(input); })) return false;
         // The start dialog creates the file or volume after the input dialog
         // has gone; its answer comes once that handler has run.
-        Send(start_, WM_NULL, 0, 0);
-        return true;
+        return Settle(start_);
     }
 
     // Types into the input dialog, presses OK and answers the message box it
