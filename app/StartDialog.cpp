@@ -205,6 +205,8 @@ void StartDialog::OnNewVolume() {
     HWND volumes = Item(IDC_VOLUME);
     const LRESULT index = AddItem(volumes, input.text, static_cast<LPARAM>(input.bookId));
     ::SendMessageW(volumes, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    // Selected by the program, not by the user: no CBN_SELENDOK comes.
+    OnVolumeSelected();
 }
 
 void StartDialog::OnRenameVolume() {

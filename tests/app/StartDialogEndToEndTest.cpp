@@ -275,6 +275,8 @@ TEST_F(StartDialogTest, CreatesVolumesWithAnyNameButTakenOnes) {
     EXPECT_EQ(L"分卷名称：", GetText(input, IDC_INPUT_LABEL));
     EXPECT_EQ(L"请输入要新建的分卷名称。", BalloonAfterSubmit(input, L""));
     ASSERT_TRUE(SubmitInput(input, L"第一卷"));
+    // The new volume is chosen, so it can be renamed at once.
+    EXPECT_TRUE(IsEnabled(start_, IDC_RENAME_VOLUME));
 
     // Names that SQL would take apart work like any other.
     const wchar_t* quoted[] = {L"O'Neil]卷", L"说 \"你好\"", L"[x]; DROP TABLE ZPBOOK; --"};
@@ -284,6 +286,7 @@ TEST_F(StartDialogTest, CreatesVolumesWithAnyNameButTakenOnes) {
         ASSERT_NE(nullptr, input);
         ASSERT_TRUE(SubmitInput(input, name));
         EXPECT_EQ(FindComboItem(start_, IDC_VOLUME, name), ComboSelection(start_, IDC_VOLUME));
+        EXPECT_TRUE(IsEnabled(start_, IDC_RENAME_VOLUME));
     }
 
     // Every item carries its volume's bookid.
