@@ -89,7 +89,7 @@ BOOL InputDialog::HandleInitDialog(LPARAM mode) {
         ModifyWindowStyle(edit, 0, ES_NUMBER, 0);
         if (mode_ == kInputChangeGeneration) {
             String shown;
-            shown.Format(L"%u", static_cast<unsigned>(generation));
+            shown.Format(L"%d", generation);
             ::SetWindowTextW(edit, shown);
         }
         break;

@@ -471,7 +471,7 @@ TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
     int start = 0;
     String name;
     DbStatement row(g_appState.database);
-    if (row.Prepare(DataFileSql::T4(static_cast<unsigned>(lineage))) && !row.IsEof()) {
+    if (row.Prepare(DataFileSql::T4(lineage)) && !row.IsEof()) {
         start = row.GetInt(0, 0);
         name = row.GetString(1);
     }

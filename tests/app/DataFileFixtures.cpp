@@ -56,7 +56,7 @@ int AddRecord(const std::wstring& path, const std::wstring& volume, const std::w
     DbConnection db;
     if (!Open(db, path)) return 0;
     sqlite3_stmt* stmt =
-        db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, static_cast<unsigned>(generation)));
+        db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, generation));
     const unsigned char photo[] = {0xFF, 0xD8, 0xFF, 0xD9};
     bool ok = DbConnection::BindText(stmt, 1, text.c_str()) && DbConnection::BindBlob(stmt, 2, photo, 4) &&
               DbConnection::BindBlob(stmt, 3, nullptr, 0) && DbConnection::BindText(stmt, 4, note.c_str()) &&

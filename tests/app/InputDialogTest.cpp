@@ -55,12 +55,12 @@ TEST_F(InProcessDialogTest, RootGenerationTakesOnlyAPositiveNumber) {
     EXPECT_EQ(L"12", std::wstring(input.text));
 }
 
-TEST_F(InProcessDialogTest, ChangeGenerationShowsTheValueUnsigned) {
+TEST_F(InProcessDialogTest, ChangeGenerationShowsTheStoredValueAsItIs) {
     struct ShownCase {
         int generation;
         const wchar_t* shown;
     };
-    const ShownCase cases[] = {{7, L"7"}, {-1, L"4294967295"}};
+    const ShownCase cases[] = {{7, L"7"}, {-1, L"-1"}};
     for (const ShownCase& c : cases) {
         InputDialog input;
         input.generation = c.generation;

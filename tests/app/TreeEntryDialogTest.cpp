@@ -257,7 +257,7 @@ TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
     });
     EXPECT_EQ(L"", links);
     const std::vector<std::wstring> expected = {
-        L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
+        L"简录【第-1世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
     };
     EXPECT_EQ(expected, outline) << Joined(outline);
 }
@@ -754,7 +754,7 @@ TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
         ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
         saved = Outline(Tree(window));
     });
-    EXPECT_EQ((std::vector<std::wstring>{L"德公【第1世】", L"  成祖【第2世】", L"简录【第4294967295世】", L"无父【第2世】",
+    EXPECT_EQ((std::vector<std::wstring>{L"德公【第1世】", L"  成祖【第2世】", L"简录【第-1世】", L"无父【第2世】",
                                          L"孤儿【第4世】"}),
               saved)
         << Joined(saved);
