@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/DataFileModes.h"
 #include "foundation/Path.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
@@ -192,8 +193,8 @@ void InputDialog::CreateDataFile(const String& typed) {
     }
     bool ok = db.Exec(DataFileSql::F1()) && db.Exec(DataFileSql::F2()) && db.Exec(DataFileSql::F3());
     // Without its CONFIG row the file would be listed now but never again.
-    ok = ok && ExecWithText(db, DataFileSql::F4(g_appState.laopu, NumericBuildSetting(IDS_SUSHI_MODE)),
-                            BuildSetting(IDS_OWNER));
+    const DataFileModes modes = DataFileModes::OfBuild();
+    ok = ok && ExecWithText(db, DataFileSql::F4(modes.laopu, modes.sushi, modes.generations), BuildSetting(IDS_OWNER));
     if (!ok) {
         db.Close();
         ::DeleteFileW(filePath);

@@ -38,15 +38,25 @@ String F2() {
 }
 
 String F3() {
-    return L"CREATE TABLE [CONFIG](laopu_mode integer, sushi_mode integer, userinfo text)";
+    return L"CREATE TABLE [CONFIG](laopu_mode integer, sushi_mode integer, userinfo text, "
+           L"lineage_generations integer)";
 }
 
-String F4(int laopuMode, int sushiMode) {
-    return Formatted(L"INSERT INTO [CONFIG](laopu_mode,sushi_mode,userinfo) VALUES(%d,%d,?)", laopuMode, sushiMode);
+String F4(int laopuMode, int sushiMode, int lineageGenerations) {
+    return Formatted(L"INSERT INTO [CONFIG](laopu_mode,sushi_mode,userinfo,lineage_generations) VALUES(%d,%d,?,%d)",
+                     laopuMode, sushiMode, lineageGenerations);
 }
 
 String S1() {
     return L"SELECT count(*) FROM [CONFIG] WHERE userinfo=?";
+}
+
+String C1() {
+    return L"SELECT laopu_mode,sushi_mode,lineage_generations FROM [CONFIG] WHERE userinfo=?";
+}
+
+String C2() {
+    return L"SELECT laopu_mode,sushi_mode FROM [CONFIG] WHERE userinfo=?";
 }
 
 String S2() {

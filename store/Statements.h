@@ -22,11 +22,17 @@ extern const wchar_t kEntryCacheSize[];
 // New data file.
 String F1();                                  // 原系表
 String F2();                                  // ZPBOOK
+// CONFIG also keeps the generations per lineage chart of the build that made
+// the file, which decides how its records read as much as the two modes do.
 String F3();                                  // CONFIG
-String F4(int laopuMode, int sushiMode);      // ?1 userinfo
+String F4(int laopuMode, int sushiMode, int lineageGenerations);  // ?1 userinfo
 
 // Listing data files and volumes.
 String S1();                                  // count; ?1 owner string (QueryIntWithText)
+// The modes of the owner's CONFIG row: laopu_mode, sushi_mode,
+// lineage_generations; C2 for files made before the third was kept. ?1 owner.
+String C1();
+String C2();
 String S2();                                  // bookid, bookname
 
 // Volumes.

@@ -113,7 +113,8 @@ TEST_F(InProcessDialogTest, StartDialogLeavesTheChoiceInTheAppState) {
             DeleteFileW(path.c_str());
         }
     } cleanup{path};
-    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER));
+    // Made for the settings that the test program carries (1, 0, 5).
+    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER, 1, nullptr, {1, 0, 5}));
     ASSERT_NE(0u, appfixture::AddVolume(path, L"第一卷"));
     const unsigned bookId = appfixture::AddVolume(path, L"第二卷");
     ASSERT_NE(0u, bookId);

@@ -126,7 +126,7 @@ protected:
         : run_(testsupport::ProgramFolder() + program) {}
 
     void SetUp() override {
-        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner));
+        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner, 1, nullptr, appfixture::ProgramModes(run_.ExePath())));
         bookId_ = appfixture::AddVolume(DataFile(), kVolume);
         ASSERT_NE(bookId_, 0u);
     }
