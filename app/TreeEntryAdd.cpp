@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/InputDialog.h"
+#include "app/InputFilter.h"
 #include "app/TreeEntryDialog.h"
 #include "genealogy/text/EntryParser.h"
 #include "resources/ResourceIds.h"
@@ -47,6 +48,8 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     if (limited) {
         name = GetDlgItemText(IDC_ENTRY_NAME);
         if (name.IsEmpty()) return;
+        if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
+            return;
         stored = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
                  L"，" + text;
     } else {

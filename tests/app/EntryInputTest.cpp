@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/EntryEdit.h"
+#include "app/GuiDriver.h"
 #include "app/InputFilter.h"
 #include "support/TestSupport.h"
 #include "ui/framework/BalloonTip.h"
@@ -126,6 +127,10 @@ TEST(InputFilterFilterChar, TypedCharactersPerFlagSet) {
         {0x10, L'\r', kRefused},
         // Enter in the tree dialog's note field (0x20000090) and with line breaks.
         {0x20000090, L'\r', L'※'}, {0x08, L'\r', L'\r'},
+        // The name parts of a lineage-limited text (0x200): no comma, of either
+        // width; anything else as it comes.
+        {0x200, L'，', kRefused}, {0x200, L',', kRefused}, {0x200, L'张', L'张'}, {0x200, L'【', L'【'},
+        {0x200, L'(', L'('}, {0x200, L'、', L'、'}, {0x200, 0xFA11, 0xFA11}, {0x200, L'\r', kRefused},
     };
     ExpectChars(cases, [](EntryInputFlags flags, wchar_t& ch) { return InputFilter::FilterChar(flags, nullptr, ch); });
 }
@@ -157,6 +162,7 @@ TEST(InputFilterFilterPaste, PastedTextPerFlagSet) {
         {0x20000008, L"a\nb\r\nc", L"a\r\nb\r\nc"},
         {0x20000000, L"\U00020000甲", L"\U00020000甲"},
         {0, L"a,b", L"ab"},
+        {0x200, L"东，二,三\r\n四", L"东二三四"},
     };
     ExpectTexts(cases, &InputFilter::FilterPaste);
 }
@@ -196,18 +202,7 @@ TEST(EntryEditEraTooltip, TextForSelectedPhrases) {
 
 // ---- On real controls
 
-// Puts text on the clipboard as Unicode text.
-bool SetClipboard(const std::wstring& text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    const bool done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    return done;
-}
+using guidriver::SetClipboard;
 
 bool ClearClipboard() {
     if (!OpenClipboard(nullptr)) return false;

@@ -2,6 +2,7 @@
 
 #include <dlgs.h>
 
+#include <cstring>
 #include <cwchar>
 
 namespace guidriver {
@@ -215,6 +216,18 @@ std::wstring GetText(HWND dialog, int controlId) {
 
 void TypeChars(HWND control, const std::wstring& chars) {
     for (wchar_t ch : chars) Send(control, WM_CHAR, ch, 1);
+}
+
+bool SetClipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    const bool done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return done;
 }
 
 bool IsEnabled(HWND dialog, int controlId) {

@@ -63,6 +63,8 @@ void SetText(HWND dialog, int controlId, const std::wstring& text);
 std::wstring GetText(HWND dialog, int controlId);
 // Types characters one WM_CHAR at a time, through the control's own filters.
 void TypeChars(HWND control, const std::wstring& chars);
+// Puts text on the clipboard as Unicode text.
+bool SetClipboard(const std::wstring& text);
 bool IsEnabled(HWND dialog, int controlId);
 
 // Selects an item (or -1 for none) the way the user's choice does: the
