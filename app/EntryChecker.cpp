@@ -1,6 +1,8 @@
 #include "app/EntryChecker.h"
 
 #include <richedit.h>
+#include <richole.h>
+#include <tom.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -339,6 +341,19 @@ void EntryChecker::MarkChildLists(const wchar_t* keyword, int keywordLength) {
 
 namespace {
 
+// The editor's text object model, through which its undo history can be
+// suspended; null when the editor offers none.
+ITextDocument* TextDocumentOf(HWND editor) {
+    static const IID kTextDocument = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
+    IRichEditOle* ole = nullptr;
+    if (!::SendMessageW(editor, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole)) || ole == nullptr)
+        return nullptr;
+    ITextDocument* document = nullptr;
+    if (FAILED(ole->QueryInterface(kTextDocument, reinterpret_cast<void**>(&document)))) document = nullptr;
+    ole->Release();
+    return document;
+}
+
 int LineHeight(HWND editor) {
     CHARFORMAT2W format = {};
     format.cbSize = sizeof(format);
@@ -350,12 +365,14 @@ int LineHeight(HWND editor) {
 
 // One round of formatting on the editor: the selection, the scroll
 // position and the notifications are saved and given back, and the
-// selection is hidden meanwhile. The looks the text has are read in one pass
-// from the editor's RTF where it can be followed, else range by range; each
-// range to format is selected. A selection whose end lies outside the part of
-// the text in view makes the editor scroll there (and back), which costs more
-// than the whole check, so before the first such selection drawing is turned
-// off.
+// selection is hidden meanwhile. The marks stay out of the editor's undo
+// history: there an undo would take back a mark instead of the user's last
+// step, and a mark made after an undo would throw away everything the user
+// could still redo. The looks the text has are read in one pass from the
+// editor's RTF where it can be followed, else range by range; each range to
+// format is selected. A selection whose end lies outside the part of the text
+// in view makes the editor scroll there (and back), which costs more than the
+// whole check, so before the first such selection drawing is turned off.
 class EntryChecker::FormatSession {
 public:
     explicit FormatSession(HWND editor);
@@ -382,6 +399,7 @@ private:
     void InvalidateChanged() const;
 
     HWND editor_;
+    ITextDocument* document_;  // suspends the undo history; may be null
     CHARRANGE selection_;
     POINT scroll_;
     LRESULT events_;
@@ -393,7 +411,16 @@ private:
 
 
 EntryChecker::FormatSession::FormatSession(HWND editor)
-    : editor_(editor), selection_(), scroll_(), drawingStopped_(false), pending_(nullptr) {
+    : editor_(editor),
+      document_(TextDocumentOf(editor)),
+      selection_(),
+      scroll_(),
+      drawingStopped_(false),
+      pending_(nullptr) {
+    if (document_) {
+        long count = 0;
+        document_->Undo(tomSuspend, &count);
+    }
     ::SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
     ::SendMessageW(editor, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
     events_ = ::SendMessageW(editor, EM_GETEVENTMASK, 0, 0);
@@ -438,6 +465,11 @@ EntryChecker::FormatSession::~FormatSession() {
         InvalidateChanged();
     }
     ::SendMessageW(editor_, EM_SETEVENTMASK, 0, events_);
+    if (document_) {
+        long count = 0;
+        document_->Undo(tomResume, &count);
+        document_->Release();
+    }
 }
 
 void EntryChecker::FormatSession::StopDrawing() {

@@ -48,11 +48,11 @@ void PasteConverted(SubclassNode* node, EntryInputFlags flags) {
     Subclass::CallNext(node, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// The live checker's marks are formatting, and the editor keeps formatting
-// changes in its undo history: an undo would take back a mark, the change
-// notification after it would put the mark back, and the user could never
-// undo past it. So an undo goes on until the text itself changes, with the
-// notification held back until then.
+// The live checker keeps its marks out of the editor's undo history where
+// the editor lets it suspend the history. Where a mark did get in, an undo
+// would take back only the mark, the change notification after it would put
+// the mark back, and the user could never undo past it. So an undo goes on
+// until the text itself changes, with the notification held back until then.
 LRESULT UndoTextChange(SubclassNode* node, HWND window) {
     String before;
     GetWindowTextString(window, before);

@@ -18,9 +18,12 @@ LineageDialog::LineageDialog(DbConnection& database, unsigned volumeId)
 LineageDialog::~LineageDialog() = default;
 
 BOOL LineageDialog::OnInitDialog() {
-    const int filtered[] = {IDC_LINEAGE_NAME,        IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE, IDC_LINEAGE_DESCRIPTION,
+    const int filtered[] = {IDC_LINEAGE_NAME,      IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE,
                             IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX};
     for (int id : filtered) InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags);
+    // The description is a paragraph of the typeset book: its lines are the
+    // user's, typed or pasted.
+    InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_LINEAGE_DESCRIPTION), kPlainFieldFlags | kInputEnterBreaksLine);
     // Only a lineage-limited book numbers its lineages' generations.
     if (!g_appState.lineageLimited) {
         ::EnableWindow(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START_LABEL), FALSE);

@@ -13,7 +13,11 @@ const unsigned char kKeptPosition = 0x01;
 const int kJpegQuality = 75;
 const COLORREF kSlotBackground = RGB(0x80, 0x80, 0x80);
 
-const wchar_t kPhotoFilter[] = L"所有相片|*.jpeg;*.jpg;*.gif;*.bmp|BMP 位图|*.bmp|JPEG 图像|*.jpeg;*.jpg||";
+// Every format the program loads; PNG and TIFF are told by their content like
+// the others, so they need only be offered.
+const wchar_t kPhotoFilter[] =
+    L"所有相片|*.jpeg;*.jpg;*.jpe;*.jfif;*.gif;*.bmp;*.dib;*.png;*.tif;*.tiff|BMP 位图|*.bmp;*.dib|"
+    L"JPEG 图像|*.jpeg;*.jpg;*.jpe;*.jfif|GIF 图像|*.gif|PNG 图像|*.png|TIFF 图像|*.tif;*.tiff||";
 const wchar_t kTwoInchRefused[] =
     L"您指定的图片宽度比高度大，系统认识别为二寸相片！\n\n"
     L"当使用了二寸相片时，系统只允许使用一张相片，但是您在己经设\n"
@@ -104,9 +108,10 @@ void PhotoDialog::ReadSlot(int slot) {
         ShowImage(slot);
     } else {
         // A photo this program cannot show is still the user's photo: it stays
-        // stored unless the user clears or replaces it.
+        // stored unless the user clears or replaces it, and the slot says so,
+        // since it also keeps a two-inch photo out.
         view.image.Clear();
-        ShowPlaceholder(slot, IDG_PHOTO_EMPTY);
+        ShowPlaceholder(slot, IDG_PHOTO_UNREADABLE);
     }
 }
 
@@ -260,8 +265,11 @@ void PhotoDialog::ShowPlaceholder(int slot, UINT imageId) {
 
 void PhotoDialog::ShowImage(int slot) {
     SlotView view = Slot(slot);
+    // The slot has a one-inch photo's proportions, which a portrait photo fills;
+    // a two-inch photo is fitted inside it, undistorted, on the background.
+    const bool stretch = !IsLandscape(view.image);
     PictureControl::SetDib(::GetDlgItem(GetHwnd(), view.picture), reinterpret_cast<const BITMAPINFO*>(view.image.info),
-                           view.image.bits, true, kSlotBackground);
+                           view.image.bits, stretch, kSlotBackground);
 }
 
 void PhotoDialog::Enable(int controlId, bool enable) const {

@@ -3,6 +3,7 @@
 // the program ends when the last dialog has closed.
 
 #include <windows.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include "AppDeploymentSettings.h"
@@ -23,6 +24,23 @@ namespace {
 void LoadEmbeddedTheme(HINSTANCE instance) {
     LoadSkinFromResource(L"SKIN", 217, L"LightBlue.ini", instance);
 }
+
+// OLE on the program's one thread for the life of its dialogs: the system's
+// picture loader (GIF photos, images of a theme folder) needs it on the
+// calling thread. When it cannot be had, such a picture fails to load and the
+// user gets the message of any picture that cannot be loaded.
+class OleSession {
+public:
+    OleSession() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleSession() {
+        if (initialised_) OleUninitialize();
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+
+private:
+    bool initialised_;
+};
 
 // Offers the download page; the program cannot run without the library.
 void ReportMissingRichEdit() {
@@ -54,6 +72,7 @@ void RunEntryDialog() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!EnsureSingleInstance()) return 0;
+    const OleSession ole;
     LoadEmbeddedTheme(instance);
     SetAppName(String(L"【") + BuildSetting(IDS_BOOK_TITLE) + L"】专用录入程序");
     if (!LoadRichEditLibrary(L"Msftedit.dll")) {

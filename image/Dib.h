@@ -18,6 +18,15 @@ enum ImageFormat {
     ImageFormatTiff = 7,
 };
 
+// The way Dib::LoadFromMemory took with a picture's bytes.
+enum class ImageLoadRoute {
+    NoBytes,       // nothing to load
+    Reader,        // one of the program's own readers decided, alone
+    Metafile,      // kept as bytes
+    SystemLoader,  // the system's picture loader was asked
+    Refused,       // no loader was asked: unknown bytes, or a size past the cap
+};
+
 class Dib {
 public:
     // Header values describe the image to the readers, and a damaged or hostile
@@ -75,7 +84,11 @@ public:
 
     // Format detection and loading
     static ImageFormat DetectFormat(const void* bytes, unsigned n);
-    int LoadFromMemory(const void* bytes, unsigned n);
+    // A file of a format the program reads itself never reaches the system's
+    // picture loader, which has no size limit and faults on damaged files;
+    // only a GIF within the pixel cap does. route, when given, tells which way
+    // the bytes took.
+    int LoadFromMemory(const void* bytes, unsigned n, ImageLoadRoute* route = nullptr);
 
     // The stored form of a photo: baseline JFIF.
     int EncodeJpeg(ByteBuffer& buffer, int quality) const;

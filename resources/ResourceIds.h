@@ -46,6 +46,7 @@
 #define IDG_PHOTO_EMPTY 208
 #define IDG_PHOTO_KEPT 212
 #define IDG_PHOTO_TWO_INCH 268
+#define IDG_PHOTO_UNREADABLE 269   // a stored photo that cannot be shown
 #define IDC_PHOTO_LOAD1 2015
 #define IDC_PHOTO_CLEAR1 2016
 #define IDC_PHOTO_LOAD2 2017

@@ -248,12 +248,60 @@ struct PlacedMarkers {
     std::vector<int> origins;
 };
 
+// How many slashes each heir list held when the clause before left it, so
+// that the next clause need not count it again: a text with many heir
+// clauses builds one list a name at a time. A list changed in between (its
+// length differs) is counted again.
+class HeirListSlashes {
+public:
+    int Of(const String& list) const
+    {
+        for (const Entry& entry : entries_) {
+            if (entry.list == &list && entry.length == list.GetLength())
+                return entry.slashes;
+        }
+        return list.CountChar(L'/');
+    }
+
+    void Note(const String& list, int slashes)
+    {
+        for (Entry& entry : entries_) {
+            if (entry.list == &list) {
+                entry = {&list, list.GetLength(), slashes};
+                return;
+            }
+        }
+        entries_.push_back({&list, list.GetLength(), slashes});
+    }
+
+private:
+    struct Entry {
+        const String* list;
+        int length;
+        int slashes;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Appends to a list that grows a name at a time; its buffer grows by half
+// again when full, where a String grows by a copy of itself each time.
+void AppendToList(String& list, const wchar_t* units, int count)
+{
+    const int length = list.GetLength();
+    const StringData* data = list.GetData();
+    if (data->refs > 1 || length + count > data->capacity)
+        list.GetBuffer(length + count + length / 2);
+    wchar_t* buffer = list.GetBuffer(length + count);
+    wmemcpy(buffer + length, units, static_cast<size_t>(count));
+    list.ReleaseBuffer(length + count);
+}
+
 // EntryParser::ParseHeirLists on the text being changed; pairMade as for
 // NotePairMade. hiddenEnd, when given, gets the clause end after the hidden
 // words; markers, when given, every marker placed (the text must carry
 // origins).
-int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& error, int& pairMade,
-                  int* hiddenEnd = nullptr, PlacedMarkers* markers = nullptr)
+int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, HeirListSlashes& counted, int& error,
+                  int& pairMade, int* hiddenEnd = nullptr, PlacedMarkers* markers = nullptr)
 {
     ParsePatterns& patterns = Patterns();
     // The clause is what lies between the opener and the match end; a clause
@@ -293,11 +341,8 @@ int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& 
         list = grandson ? &record.heirSiSun : &record.heirSi;
         format = grandson ? L"!%u!" : L"#%u#";
     }
-    // The list is built here and written back once: a String grows by a copy
-    // of itself.
-    std::wstring names(list->c_str(), list->c_str() + list->GetLength());
-    int slashes = list->CountChar(L'/');
-    auto finish = [&] { *list = String(names.data(), static_cast<int>(names.size())); };
+    int slashes = counted.Of(*list);
+    auto finish = [&] { counted.Note(*list, slashes); };
 
     const int clauseLength = clause.GetLength();
     int keywordFrom = -1;  // where the last kinship-keyword search began,
@@ -331,12 +376,12 @@ int ReadHeirLists(EditText& text, int start, int end, ParsedEntry& record, int& 
             return -1;
         }
 
-        if (names.empty()) {
-            names = L"/";
+        if (list->IsEmpty()) {
+            AppendToList(*list, L"/", 1);
             ++slashes;
         }
-        names.append(name.c_str(), name.c_str() + name.GetLength());
-        names += L'/';
+        AppendToList(*list, name.c_str(), name.GetLength());
+        AppendToList(*list, L"/", 1);
         slashes += 1 + name.CountChar(L'/');
         String marker = Marker(format, slashes - 1);
 
@@ -381,6 +426,7 @@ int ReadHeirClauses(String& text, ParsedEntry& record)
     RegExp& clause = Patterns().heirClause;
     EditText edit(text);
     SuffixFinder suffixes;
+    HeirListSlashes counted;
     int lastSuffix = LastHeirSuffix(edit, edit.Length());
     int from = 0;
     int error = 0;
@@ -403,7 +449,7 @@ int ReadHeirClauses(String& text, ParsedEntry& record)
         }
         const int grown = edit.Grown();
         int pairMade = -1;
-        int resume = ReadHeirLists(edit, s, e, record, error, pairMade);
+        int resume = ReadHeirLists(edit, s, e, record, counted, error, pairMade);
         suffixes.Forget();
         if (resume < 0)
             break;
@@ -422,8 +468,9 @@ int ReadHeirClauses(String& text, ParsedEntry& record)
 int EntryParser::ParseHeirLists(String& text, int start, int end, ParsedEntry& record, int& error)
 {
     EditText edit(text);
+    HeirListSlashes counted;
     int pairMade = -1;
-    int result = ReadHeirLists(edit, start, end, record, error, pairMade);
+    int result = ReadHeirLists(edit, start, end, record, counted, error, pairMade);
     text = edit.Text();
     return result;
 }
@@ -436,6 +483,7 @@ struct HeirClauseReader::State {
 
     EditText edit;
     SuffixFinder suffixes;
+    HeirListSlashes counted;
     int lastSuffix;  // no heir suffix begins after this
     PlacedMarkers markers;  // those of the clause being read
 };
@@ -483,7 +531,8 @@ int HeirClauseReader::Read(int start, int end, ParsedEntry& record, int& error, 
     markers.units.clear();
     markers.origins.clear();
     hiddenEnd = end;
-    const int result = ReadHeirLists(state.edit, start, end, record, error, pairMade, &hiddenEnd, &markers);
+    const int result =
+        ReadHeirLists(state.edit, start, end, record, state.counted, error, pairMade, &hiddenEnd, &markers);
     // The heirs stay where they were: the last marker out first puts back
     // the text the one before it was put into.
     for (auto placed = markers.placed.rbegin(); placed != markers.placed.rend(); ++placed) {

@@ -1,13 +1,13 @@
 #include "genealogy/text/EraCalendar.h"
 
-#include <algorithm>
 #include <cwchar>
 #include <memory>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "foundation/RegExp.h"
 #include "genealogy/text/ChineseNumber.h"
+#include "genealogy/text/EraPatterns.h"
 #include "genealogy/text/EraTable.h"
 
 namespace {
@@ -22,12 +22,13 @@ const wchar_t kCycleBranches[] = L"子丑寅卯辰巳午未申酉戌亥";
 const wchar_t kYearMarkerPattern[] =
     L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]年?)|年)(岁次)?"
     L"([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])?";
-const wchar_t kNoisePattern[] = L"(公元)|(公历)|(农历)|(岁次)|(（.*）)";
 const wchar_t kStemBranchPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]";
 
 const wchar_t kGregorianUnits[] = L"123456789１２３４５６７８９0０O○Ｏ〇一二三四五六七八九零";
 const wchar_t kChineseDigits[] = L"一二三四五六七八九";
 const wchar_t kYearNumberStarts[] = L"元十一二三四五六七八九廿卅";
+// The zeros of a year number written digit by digit.
+const wchar_t kZeros[] = L"零〇○Ｏ";
 
 // Years past this are outside every era; it keeps a long digit run from
 // overflowing on its way to the bound check.
@@ -47,159 +48,6 @@ bool Contains(const wchar_t* set, wchar_t unit) {
     return false;
 }
 
-// ---- First units of a pattern ---------------------------------------------------
-// A row can only match a text whose first unit may begin the row's pattern;
-// knowing those units lets a phrase skip the rows that cannot match it without
-// running their programs. The reading is conservative: anything it does not
-// understand makes the row a candidate for every text.
-
-class FirstUnits {
-public:
-    explicit FirstUnits(const wchar_t* pattern) : p_(pattern) {}
-
-    // False when the pattern may begin with any unit.
-    bool Collect(std::vector<wchar_t>& units) {
-        bool nullable = false;
-        Expression(units, nullable);
-        if (*p_ || any_) return false;
-        std::sort(units.begin(), units.end());
-        units.erase(std::unique(units.begin(), units.end()), units.end());
-        return true;
-    }
-
-private:
-    void Expression(std::vector<wchar_t>& units, bool& nullable) {
-        nullable = false;
-        for (;;) {
-            bool branchNullable = true;
-            Branch(units, branchNullable);
-            nullable = nullable || branchNullable;
-            if (*p_ != L'|') return;
-            ++p_;
-        }
-    }
-
-    void Branch(std::vector<wchar_t>& units, bool& nullable) {
-        nullable = true;
-        while (*p_ && *p_ != L'|' && *p_ != L')' && !any_) {
-            std::vector<wchar_t> first;
-            bool pieceNullable = false;
-            Atom(first, pieceNullable);
-            if (*p_ == L'*' || *p_ == L'?') {
-                pieceNullable = true;
-                ++p_;
-            } else if (*p_ == L'+') {
-                ++p_;
-            }
-            if (nullable) units.insert(units.end(), first.begin(), first.end());
-            nullable = nullable && pieceNullable;
-        }
-    }
-
-    void Atom(std::vector<wchar_t>& units, bool& nullable) {
-        nullable = false;
-        const wchar_t c = *p_++;
-        switch (c) {
-        case L'(':
-            Expression(units, nullable);
-            if (*p_ == L')') ++p_; else any_ = true;
-            return;
-        case L'[':
-            if (*p_ == L'^') any_ = true;
-            if (*p_ == L']') units.push_back(*p_++);
-            while (*p_ && *p_ != L']') {
-                if (p_[0] == L'-' && p_[1] != L']') any_ = true;  // a range
-                units.push_back(*p_++);
-            }
-            if (*p_ == L']') ++p_; else any_ = true;
-            return;
-        case L'^':
-        case L'$':
-            nullable = true;
-            return;
-        case L'.':
-            any_ = true;
-            return;
-        case L'\\':
-            if (!*p_ || *p_ == L'u') any_ = true;
-            else units.push_back(*p_++);
-            return;
-        default:
-            units.push_back(c);  // one unit at a time: a quantifier takes the last unit only
-            return;
-        }
-    }
-
-    const wchar_t* p_;
-    bool any_ = false;
-};
-
-// ---- Compiled era rows ------------------------------------------------------------
-
-class EraPatterns {
-public:
-    EraPatterns() {
-        std::vector<short> all;
-        for (int row = 0; row < EraSearchedRows; ++row) {
-            String pattern = RowPattern(row);
-            if (!prefix_[row].Compile(pattern)) continue;
-            whole_[row].Compile(pattern + L"$");
-            std::vector<wchar_t> units;
-            if (FirstUnits(pattern).Collect(units)) {
-                for (wchar_t u : units) byFirstUnit_[u].push_back(static_cast<short>(row));
-            } else {
-                anyFirstUnit_.push_back(static_cast<short>(row));
-            }
-        }
-        if (!anyFirstUnit_.empty()) {
-            for (auto& entry : byFirstUnit_) {
-                std::vector<short>& rows = entry.second;
-                rows.insert(rows.end(), anyFirstUnit_.begin(), anyFirstUnit_.end());
-                std::sort(rows.begin(), rows.end());
-            }
-        }
-    }
-
-    static String RowPattern(int row) {
-        const EraRow& r = EraTable[row];
-        String pattern = L"^";
-        if (!IsEmpty(r.dynasty)) pattern = pattern + L"(" + r.dynasty + L")*";
-        if (r.emperor) pattern = pattern + L"(" + r.emperor + L")*";
-        if (r.era) pattern = pattern + L"(" + r.era + L")*";
-        return pattern.Left(pattern.GetLength() - 1);
-    }
-
-    // Rows that may match a text beginning with unit, in table order.
-    const std::vector<short>& Candidates(wchar_t unit) const {
-        auto found = byFirstUnit_.find(unit);
-        return found == byFirstUnit_.end() ? anyFirstUnit_ : found->second;
-    }
-
-    // Length of the longest prefix of text that row's pattern matches as a
-    // whole, -1 when it matches none. The matcher stops at its first way
-    // through, which for 福圣 before 福圣承道 or a closing 王* is shorter
-    // than what was written; the end-anchored program tells the longer ones.
-    int LongestMatch(int row, const String& text) {
-        RegExp& prefix = prefix_[row];
-        if (!prefix.Search(text, 0) || prefix.matchStart != 0) return -1;
-        const int shortest = prefix.matchEnd;
-        if (shortest >= text.GetLength()) return shortest;
-        scratch_.assign(text.c_str(), text.c_str() + text.GetLength() + 1);
-        for (int length = text.GetLength(); length > shortest; --length) {
-            scratch_[length] = 0;
-            if (whole_[row].Search(scratch_.data(), length, 0)) return length;
-        }
-        return shortest;
-    }
-
-private:
-    RegExp prefix_[EraSearchedRows];
-    RegExp whole_[EraSearchedRows];
-    std::unordered_map<wchar_t, std::vector<short>> byFirstUnit_;
-    std::vector<short> anyFirstUnit_;
-    std::vector<wchar_t> scratch_;
-};
-
 EraPatterns& Patterns() {
     static std::unique_ptr<EraPatterns> patterns(new EraPatterns);
     return *patterns;
@@ -210,25 +58,123 @@ EraPatterns& Patterns() {
 // hide a later one that reads more of what was written (太平 and 太平真君):
 // the longest match wins, and among equals the earliest row, as before.
 int FindEraRow(const String& text, int& matchLength) {
-    EraPatterns& patterns = Patterns();
-    int best = -1;
-    matchLength = 0;
-    if (text.IsEmpty()) return -1;
-    for (short row : patterns.Candidates(text[0])) {
-        int length = patterns.LongestMatch(row, text);
-        if (length > matchLength) {
-            best = row;
-            matchLength = length;
-        }
-    }
-    return best;
+    return Patterns().FindRow(text.c_str(), text.GetLength(), matchLength);
 }
 
 RegExp& CachedRegex(int which) {
     static RegExp yearMarker(kYearMarkerPattern);
-    static RegExp noise(kNoisePattern);
     static RegExp stemBranch(kStemBranchPattern);
-    return which == 0 ? yearMarker : which == 1 ? noise : stemBranch;
+    return which == 0 ? yearMarker : stemBranch;
+}
+
+// Whether first and second, followed by after, are a noise word of a dating
+// phrase (公元, 公历, 农历, 岁次). 公元年 is a duke's first year (鲁隐公元年),
+// not the Gregorian prefix.
+bool IsNoiseWord(wchar_t first, wchar_t second, wchar_t after) {
+    switch (first) {
+    case L'公': return (second == L'元' && after != L'年') || second == L'历';
+    case L'农': return second == L'历';
+    case L'岁': return second == L'次';
+    default: return false;
+    }
+}
+
+// Cuts the noise words and the bracketed notes (from a "（" to the first "）"
+// after it) out of text and returns how many units went. A cut can join the
+// units around it into a new word (公（注）元), so the leftmost is cut again
+// and again; the units before a cut stay as they were, except the one right
+// before it, and a "（" with no "）" after it never gets one. So one scan
+// does it: each unit is taken when it begins nothing, and a word made across
+// a cut is seen when its second unit comes.
+int CutNoise(String& text) {
+    const int length = text.GetLength();
+    std::vector<int> closeAfter(static_cast<size_t>(length), -1);  // the first "）" behind each unit
+    for (int at = length - 1, close = -1; at >= 0; --at) {
+        closeAfter[at] = close;
+        if (text[at] == L'）') close = at;
+    }
+    std::wstring kept;
+    kept.reserve(static_cast<size_t>(length));
+    int cut = 0;
+    for (int at = 0; at < length;) {
+        const wchar_t unit = text[at];
+        if (!kept.empty() && IsNoiseWord(kept.back(), unit, text[at + 1])) {
+            kept.pop_back();
+            cut += 2;
+            ++at;
+        } else if (unit == L'（' && closeAfter[at] >= 0) {
+            cut += closeAfter[at] - at + 1;
+            at = closeAfter[at] + 1;
+        } else {
+            kept += unit;
+            ++at;
+        }
+    }
+    if (cut > 0) text = String(kept.data(), static_cast<int>(kept.size()));
+    return cut;
+}
+
+// 1 to 9 for 一 to 九, 0 for any other unit.
+int DigitValue(wchar_t unit) {
+    const wchar_t* digit = unit ? wcschr(kChineseDigits, unit) : nullptr;
+    return digit ? static_cast<int>(digit - kChineseDigits) + 1 : 0;
+}
+
+bool IsZero(wchar_t unit) { return unit && wcschr(kZeros, unit) != nullptr; }
+
+// The value of a whole year number: 元; digits one place each, with the
+// zeros among them (二○ is 20, 一〇〇 is 100, as the editor writes typed
+// digits); or 十, 廿 or 卅 with a digit before and after (六十一, 廿三, 十有五),
+// after a number of hundreds (一百零一, 一百二十). False for anything else: a
+// number read only in part is a smaller year, which a user takes for the
+// right one.
+bool ReadYearNumber(const String& t, long long& value) {
+    const int length = t.GetLength();
+    if (t == L"元") {
+        value = 1;
+        return true;
+    }
+    if (DigitValue(t[0])) {
+        int at = 0;
+        value = 0;
+        for (; at < length && (DigitValue(t[at]) || IsZero(t[at])); ++at) {
+            if (value < kYearNumberLimit) value = value * 10 + DigitValue(t[at]);
+        }
+        if (at == length) return true;
+    }
+
+    int at = 0;
+    value = 0;
+    bool hundreds = false;
+    if (DigitValue(t[0]) && t[1] == L'百') {
+        value = 100 * DigitValue(t[0]);
+        at = 2;
+        hundreds = true;
+        if (at == length) return true;
+        if (IsZero(t[at])) {  // 一百零五
+            value += DigitValue(t[at + 1]);
+            return at + 2 == length && DigitValue(t[at + 1]);
+        }
+    }
+    int tens = 0;
+    if (t[at] == L'十' || t[at] == L'廿' || t[at] == L'卅') {
+        tens = t[at] == L'十' ? 1 : t[at] == L'廿' ? 2 : 3;
+        ++at;
+    } else if (DigitValue(t[at]) && t[at + 1] == L'十') {
+        tens = DigitValue(t[at]);
+        at += 2;
+    }
+    // After hundreds a lone digit (一百五) could be 105 or 150.
+    if (!tens && hundreds) return false;
+    value += 10 * tens;
+    if (at < length && t[at] == L'有') ++at;
+    if (at < length && DigitValue(t[at])) {
+        value += DigitValue(t[at]);
+        ++at;
+    } else if (at > 0 && t[at - 1] == L'有') {
+        return false;
+    }
+    return tens && at == length;
 }
 
 String SexagenaryName(int year) {
@@ -266,22 +212,10 @@ int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String&
         copy = copy.Left(end);
     }
 
-    int count = 0;
-    RegExp& noise = CachedRegex(1);
-    for (int from = 0; noise.Search(copy, from);) {
-        // 公元年 is a duke's first year (鲁隐公元年), not the Gregorian prefix.
-        if (noise.matchEnd - noise.matchStart == 2 && copy[noise.matchStart] == L'公' &&
-            copy[noise.matchStart + 1] == L'元' && copy[noise.matchEnd] == L'年') {
-            from = noise.matchStart + 1;
-            continue;
-        }
-        count += noise.matchEnd - noise.matchStart;
-        copy.Delete(noise.matchStart, noise.matchEnd - noise.matchStart);
-        from = 0;
-    }
+    int count = CutNoise(copy);
 
     int p;
-    RegExp& stemBranch = CachedRegex(2);
+    RegExp& stemBranch = CachedRegex(1);
     if (stemBranch.Search(copy, 0)) {
         const int at = stemBranch.matchStart;
         sexagenary = copy.Mid(at, 2);
@@ -352,7 +286,7 @@ int EraCalendar::ParseEraYear(const wchar_t* eraText, const wchar_t* sexagenary,
         if (year == EraOutOfRange && r.link > row) {
             // The same era name again, later in history (天禧 of 北宋 and of 西辽).
             const EraRow& linked = EraTable[r.link];
-            int linkedLength = Patterns().LongestMatch(r.link, t);
+            int linkedLength = Patterns().LongestMatch(r.link, t.c_str(), t.GetLength());
             if (linkedLength > 0) {
                 int linkedYear = ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
                                                  linked.last + linked.grace);
@@ -406,29 +340,13 @@ bool EraCalendar::NormalizePrcYear(String& eraText, const wchar_t* sexagenary) {
 }
 
 int EraCalendar::ParseYearNumber(const wchar_t* text, int base, const wchar_t* sexagenary, int bound) {
-    String t = text ? text : L"";
-    while (!t.IsEmpty() && t[t.GetLength() - 1] == L'年') t = t.Left(t.GetLength() - 1);
+    int length = text ? static_cast<int>(wcslen(text)) : 0;
+    while (length > 0 && text[length - 1] == L'年') --length;
+    const String t(text ? text : L"", length);
 
     if (!t.IsEmpty() && Contains(kYearNumberStarts, t[0])) {
         long long n;
-        if (t == L"十" || t == L"廿" || t == L"卅") {
-            n = t == L"十" ? 10 : t == L"廿" ? 20 : 30;
-        } else {
-            if (t[t.GetLength() - 1] == L'十') t += L'0';
-            static const wchar_t* const kTens[] = {L"一十", L"二十", L"三十", L"四十", L"五十",
-                                                   L"六十", L"七十", L"八十", L"九十"};
-            static const wchar_t* const kDigits[] = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
-            for (int i = 0; i < 9; ++i) t.Replace(kTens[i], kDigits[i]);
-            t.Replace(L'十', L'1');
-            t.Replace(L'廿', L'2');
-            t.Replace(L'卅', L'3');
-            for (int i = 0; i < 9; ++i) t.Replace(kChineseDigits[i], static_cast<wchar_t>(L'1' + i));
-            t.Replace(L'元', L'1');
-            n = 0;
-            for (int i = 0; i < t.GetLength() && t[i] >= L'0' && t[i] <= L'9' && n < kYearNumberLimit; ++i) {
-                n = n * 10 + (t[i] - L'0');
-            }
-        }
+        if (!ReadYearNumber(t, n)) return EraBadNumber;
         // 十, 廿 and 卅 alone are year numbers like any other and stay
         // inside the era.
         if (base + n >= bound) return EraOutOfRange;

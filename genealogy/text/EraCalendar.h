@@ -35,8 +35,9 @@ public:
     // True when eraText was a Gregorian or PRC form (建国一〇, 共和国) and now
     // holds the Chinese digits of the year; empty when there is no year in it.
     static bool NormalizePrcYear(String& eraText, const wchar_t* sexagenary);
-    // base + the year number of text (元, 十, 六十一), or the first year after
-    // base with the given sexagenary name; bound is the first year past the era.
+    // base + the year number of text (元, 十, 六十一, 二○, 一百零一), read whole
+    // or refused, or the first year after base with the given sexagenary
+    // name; bound is the first year past the era.
     static int ParseYearNumber(const wchar_t* text, int base, const wchar_t* sexagenary, int bound);
     // Compiles row's pattern: optional dynasty, optional emperor, required last part.
     static bool BuildEraRegex(int row, RegExp& regex);

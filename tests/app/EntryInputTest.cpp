@@ -190,6 +190,7 @@ TEST(EntryEditEraTooltip, TextForSelectedPhrases) {
         {L"民国十年", L"公元 1921 年【民国十年辛酉】"},
         {L"一九八四年", L"公元 1984 年【公元一九八四年甲子】"},
         {L"共和庚申年", L"公元前 841 年【共和元年庚申】"},
+        {L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
         {L"康熙六十三年", L"无此年号或干支"},
         // Nothing for what is no date, a vague one or an ambiguous one.
         {L"张三", L""},

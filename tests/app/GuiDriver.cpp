@@ -158,27 +158,73 @@ std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs) {
     return text;
 }
 
-bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
-    // The file-name box of the explorer-style dialog is a combo box (cmb13)
-    // in newer templates and an edit (edt1) in older ones.
-    auto fileNameBox = [](HWND dialog) {
-        HWND box = GetDlgItem(dialog, cmb13);
-        return box ? box : GetDlgItem(dialog, edt1);
-    };
+namespace {
+
+// The file-name box of the explorer-style dialog is a combo box (cmb13) in
+// newer templates and an edit (edt1) in older ones.
+HWND FileNameBox(HWND dialog) {
+    HWND box = GetDlgItem(dialog, cmb13);
+    return box ? box : GetDlgItem(dialog, edt1);
+}
+
+// Types the path into the file-name box and presses Open.
+void EnterPath(HWND dialog, const std::wstring& path) {
+    Send(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+}  // namespace
+
+HWND WaitForOpenDialog(DWORD processId, DWORD timeoutMs) {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
             std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
-                return ClassName(window) == L"#32770" && fileNameBox(window) != nullptr;
+                return ClassName(window) == L"#32770" && FileNameBox(window) != nullptr;
             });
             dialog = found.empty() ? nullptr : found.front();
             return dialog != nullptr;
         },
         timeoutMs);
+    return dialog;
+}
+
+bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs) {
+    HWND dialog = WaitForOpenDialog(processId, timeoutMs);
     if (!dialog) return false;
-    Send(fileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    EnterPath(dialog, path);
     return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, timeoutMs);
+}
+
+std::vector<std::wstring> OpenDialogListing(HWND dialog, const std::wstring& folder, const std::wstring& expected) {
+    EnterPath(dialog, folder);
+    HWND list = nullptr;
+    auto items = [&] {
+        std::vector<std::wstring> names;
+        HWND view = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+        list = view ? FindWindowExW(view, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
+        if (!list) return names;
+        const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[MAX_PATH] = {};
+            LVITEMW item = {};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            Send(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+            names.push_back(text);
+        }
+        return names;
+    };
+    std::vector<std::wstring> names;
+    WaitUntil([&] {
+        names = items();
+        for (const std::wstring& name : names) {
+            if (name.compare(0, expected.size(), expected) == 0) return true;
+        }
+        return false;
+    });
+    return names;
 }
 
 void Click(HWND dialog, int buttonId) {
@@ -232,6 +278,59 @@ bool SetClipboard(const std::wstring& text) {
 
 bool IsEnabled(HWND dialog, int controlId) {
     return IsWindowEnabled(GetDlgItem(dialog, controlId)) != FALSE;
+}
+
+namespace {
+
+INPUT KeyInput(WORD vk, WORD scan, DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = scan;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+}  // namespace
+
+void PressKeys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> inputs;
+    for (WORD vk : held) inputs.push_back(KeyInput(vk, 0, 0));
+    inputs.push_back(KeyInput(key, 0, 0));
+    inputs.push_back(KeyInput(key, 0, KEYEVENTF_KEYUP));
+    for (auto vk = held.end(); vk != held.begin();) inputs.push_back(KeyInput(*--vk, 0, KEYEVENTF_KEYUP));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void TypeKeys(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t ch : text) {
+        if ((ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9')) {
+            const WORD vk = static_cast<WORD>(ch >= L'a' ? ch - L'a' + 'A' : ch);
+            inputs.push_back(KeyInput(vk, 0, 0));
+            inputs.push_back(KeyInput(vk, 0, KEYEVENTF_KEYUP));
+        } else {
+            inputs.push_back(KeyInput(0, ch, KEYEVENTF_UNICODE));
+            inputs.push_back(KeyInput(0, ch, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+        }
+    }
+    if (!inputs.empty()) SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+bool FocusControl(HWND dialog, int controlId) {
+    HWND control = GetDlgItem(dialog, controlId);
+    SetForegroundWindow(dialog);
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (!WaitUntil([&] { return GetForegroundWindow() == dialog && FocusOf(dialog) == control; }, 5000)) return false;
+    const LRESULT length = Send(control, WM_GETTEXTLENGTH, 0, 0);
+    Send(control, EM_SETSEL, static_cast<WPARAM>(length), length);
+    return true;
 }
 
 void SelectComboItem(HWND dialog, int comboId, int index) {

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ HWND FindBalloon(DWORD processId);
 // The balloon's text once one shows; empty at the time-out.
 std::wstring WaitForBalloon(DWORD processId, DWORD timeoutMs = kTimeoutMs);
 
+// The process's open-file dialog once it shows; null at the time-out.
+HWND WaitForOpenDialog(DWORD processId, DWORD timeoutMs = kTimeoutMs);
+// Opens the folder in the open-file dialog and returns the names its file list
+// shows once one of them starts with expected (all it shows at the time-out).
+// Only for a dialog of this process: the names are read through its memory.
+std::vector<std::wstring> OpenDialogListing(HWND dialog, const std::wstring& folder, const std::wstring& expected);
 // Waits for the process's open-file dialog, chooses the file by its full path
 // and waits until the dialog has gone; false when no dialog came or it stayed.
 bool ChooseFileInOpenDialog(DWORD processId, const std::wstring& path, DWORD timeoutMs = kTimeoutMs);
@@ -66,6 +73,19 @@ void TypeChars(HWND control, const std::wstring& chars);
 // Puts text on the clipboard as Unicode text.
 bool SetClipboard(const std::wstring& text);
 bool IsEnabled(HWND dialog, int controlId);
+
+// ---- The keyboard, as the user's: SendInput into whatever window has the
+// focus, through the program's own message loop and its dialog navigation.
+// Presses the held keys, then the key, and releases them in reverse.
+void PressKeys(std::initializer_list<WORD> held, WORD key);
+// Types text: ASCII letters and digits by their keys (as the keyboard gives
+// them, lower case), everything else as Unicode characters.
+void TypeKeys(const std::wstring& text);
+// The focus of the thread that owns the window.
+HWND FocusOf(HWND window);
+// Brings the dialog to the front and gives the control the focus with the
+// caret at the end of its text; false when that did not happen in time.
+bool FocusControl(HWND dialog, int controlId);
 
 // Selects an item (or -1 for none) the way the user's choice does: the
 // selection, then CBN_SELENDOK to the parent.

@@ -28,6 +28,7 @@ using fixtures::Bytes;
 const COLORREF kEmptyShown = RGB(0xE4, 0xE4, 0xE4);
 const COLORREF kKeptShown = RGB(0xFB, 0xF1, 0xD0);
 const COLORREF kTwoInchShown = RGB(0xDC, 0xE7, 0xF3);
+const COLORREF kUnreadableShown = RGB(0xF6, 0xE3, 0xE1);
 
 const COLORREF kRed = RGB(200, 40, 40);
 const COLORREF kGreen = RGB(40, 170, 60);
@@ -102,12 +103,19 @@ bool Near(COLORREF a, COLORREF b, int tolerance = 16) {
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
-// The colour the slot shows, read from the screen at a point that lies on the
-// placeholders' background (away from the figure and the caption).
-COLORREF ShownColour(HWND dialog, int pictureId) {
+bool IsPlaceholder(COLORREF colour) {
+    return colour == kEmptyShown || colour == kKeptShown || colour == kTwoInchShown || colour == kUnreadableShown;
+}
+
+// The colour the slot shows, read from the screen: for a placeholder at a
+// point on its background (away from the figure and the caption), for a
+// photo at the slot's centre (a two-inch photo leaves the slot's top and
+// bottom free).
+COLORREF ShownColour(HWND dialog, int pictureId, bool placeholder) {
     Pixels pixels = Screenshot(GetDlgItem(dialog, pictureId), L"");
     if (pixels.width < 8 || pixels.height < 8) return CLR_INVALID;
-    const unsigned char* p = pixels.At(pixels.width / 8, pixels.height / 7);
+    const unsigned char* p = placeholder ? pixels.At(pixels.width / 8, pixels.height / 7)
+                                         : pixels.At(pixels.width / 2, pixels.height / 2);
     return RGB(p[2], p[1], p[0]);
 }
 
@@ -115,9 +123,32 @@ COLORREF ShownColour(HWND dialog, int pictureId) {
 // The placeholders' pale backgrounds lie close together and are drawn
 // exactly; a photo's colour has passed through JPEG.
 bool Shows(HWND dialog, int pictureId, COLORREF colour) {
-    const bool placeholder = colour == kEmptyShown || colour == kKeptShown || colour == kTwoInchShown;
+    const bool placeholder = IsPlaceholder(colour);
     const int tolerance = placeholder ? 2 : 16;
-    return WaitUntil([&] { return Near(ShownColour(dialog, pictureId), colour, tolerance); }, 5000);
+    return WaitUntil([&] { return Near(ShownColour(dialog, pictureId, placeholder), colour, tolerance); }, 5000);
+}
+
+// How far the photo's colour runs through the slot's centre, across and down,
+// and the size of the slot on the screen.
+struct Extent {
+    int width = 0;
+    int height = 0;
+    int slotWidth = 0;
+    int slotHeight = 0;
+};
+
+Extent ShownExtent(HWND dialog, int pictureId, COLORREF colour) {
+    Pixels pixels = Screenshot(GetDlgItem(dialog, pictureId), L"");
+    Extent extent;
+    extent.slotWidth = pixels.width;
+    extent.slotHeight = pixels.height;
+    auto is = [&](int x, int y) {
+        const unsigned char* p = pixels.At(x, y);
+        return Near(RGB(p[2], p[1], p[0]), colour);
+    };
+    for (int x = 0; x < pixels.width; ++x) extent.width += is(x, pixels.height / 2);
+    for (int y = 0; y < pixels.height; ++y) extent.height += is(pixels.width / 2, y);
+    return extent;
 }
 
 // The stored JPEG decoded: its size and the colour at its centre.
@@ -240,8 +271,8 @@ TEST_F(PhotoDialogTest, UntouchedSlotsKeepTheirStoredBytes) {
     const StoredCase cases[] = {
         {"photo and kept position", portrait, kept, kGreen, kKeptShown},
         // The stored photo cannot be shown, but it is still the user's photo.
-        {"damaged photo", damaged, Bytes(), kEmptyShown, kEmptyShown},
-        {"damaged second photo", Bytes(), damaged, kEmptyShown, kEmptyShown},
+        {"damaged photo", damaged, Bytes(), kUnreadableShown, kEmptyShown},
+        {"damaged second photo", Bytes(), damaged, kEmptyShown, kUnreadableShown},
         // A second photo beside a two-inch one is shown, not locked away.
         {"two-inch photo with a second photo", landscape, portrait, kBlue, kGreen},
         {"second two-inch photo with a kept first slot", kept, landscape, kKeptShown, kBlue},
@@ -270,15 +301,20 @@ TEST_F(PhotoDialogTest, DamagedStoredPhotoIsDeletedOnlyWhenCleared) {
     ByteBuffer first, second;
     Fill(first, damaged);
     bool loadEnabled = false, clearEnabled = false, keepEnabled = true, keepAfterClear = false;
+    bool unreadableShown = false, emptyAfterClear = false;
     int result = Run(first, second, [&](DWORD, HWND dialog) {
+        unreadableShown = Shows(dialog, IDC_PHOTO_PICTURE1, kUnreadableShown);
         loadEnabled = IsEnabled(dialog, IDC_PHOTO_LOAD1);
         clearEnabled = IsEnabled(dialog, IDC_PHOTO_CLEAR1);
         keepEnabled = IsEnabled(dialog, IDC_PHOTO_KEEP1);
         Click(dialog, IDC_PHOTO_CLEAR1);
         WaitUntil([&] { return !IsEnabled(dialog, IDC_PHOTO_CLEAR1); });
         keepAfterClear = IsEnabled(dialog, IDC_PHOTO_KEEP1);
+        emptyAfterClear = Shows(dialog, IDC_PHOTO_PICTURE1, kEmptyShown);
         PressOk(dialog);
     });
+    EXPECT_TRUE(unreadableShown);
+    EXPECT_TRUE(emptyAfterClear);
     EXPECT_TRUE(loadEnabled);
     EXPECT_TRUE(clearEnabled);
     EXPECT_FALSE(keepEnabled);
@@ -340,34 +376,88 @@ TEST_F(PhotoDialogTest, PortraitReplacingATwoInchPhotoFreesTheOtherSlot) {
     EXPECT_TRUE(Near(kRed, stored.centre));
 }
 
-TEST_F(PhotoDialogTest, TwoInchPhotoIsRefusedBesideAKeptPosition) {
+// The refusal speaks of a photo set or a position kept in the other slot: the
+// slot shows which, also when its stored photo cannot be decoded.
+TEST_F(PhotoDialogTest, TwoInchPhotoIsRefusedBesideAKeptPositionOrAStoredPhoto) {
     const std::wstring wide = File(L"二寸.png", FlatPng(90, 60, kBlue));
-    ByteBuffer first, second;
-    Fill(first, {0x01});
-    bool keptShown = false, keepChecked = false, loadEnabled = true, clearEnabled = true, stillEmpty = false;
-    std::wstring message;
-    int result = Run(first, second, [&](DWORD self, HWND dialog) {
-        keptShown = Shows(dialog, IDC_PHOTO_PICTURE1, kKeptShown);
-        keepChecked = SendMessageW(GetDlgItem(dialog, IDC_PHOTO_KEEP1), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        loadEnabled = IsEnabled(dialog, IDC_PHOTO_LOAD1);
-        clearEnabled = IsEnabled(dialog, IDC_PHOTO_CLEAR1);
-        if (!LoadInto(self, dialog, IDC_PHOTO_LOAD2, wide)) return;
-        HWND box = WaitForMessageBox(self, inprocess::AppName());
-        if (!box) return;
-        message = MessageBoxText(box);
-        AnswerMessageBox(box, IDOK);
-        stillEmpty = Shows(dialog, IDC_PHOTO_PICTURE2, kEmptyShown) && !IsEnabled(dialog, IDC_PHOTO_CLEAR2);
-        PressOk(dialog);
-    });
-    EXPECT_TRUE(keptShown);
-    EXPECT_TRUE(keepChecked);
-    EXPECT_FALSE(loadEnabled);
-    EXPECT_FALSE(clearEnabled);
-    EXPECT_EQ(kTwoInchRefused, message);
-    EXPECT_TRUE(stillEmpty);
-    EXPECT_EQ(IDOK, result);
-    EXPECT_EQ(Bytes{0x01}, Stored(first));
-    EXPECT_EQ(0u, second.size);
+    struct OccupiedCase {
+        const char* name;
+        Bytes first;
+        COLORREF shown;
+        bool keepChecked;
+        bool loadEnabled;
+    };
+    const OccupiedCase cases[] = {
+        {"kept position", Bytes{0x01}, kKeptShown, true, false},
+        {"photo that cannot be decoded", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1},
+         kUnreadableShown, false, true},
+    };
+    for (const OccupiedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteBuffer first, second;
+        Fill(first, c.first);
+        bool shown = false, keepChecked = !c.keepChecked, loadEnabled = !c.loadEnabled, stillEmpty = false;
+        std::wstring message;
+        int result = Run(first, second, [&](DWORD self, HWND dialog) {
+            shown = Shows(dialog, IDC_PHOTO_PICTURE1, c.shown);
+            keepChecked = SendMessageW(GetDlgItem(dialog, IDC_PHOTO_KEEP1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            loadEnabled = IsEnabled(dialog, IDC_PHOTO_LOAD1);
+            if (!LoadInto(self, dialog, IDC_PHOTO_LOAD2, wide)) return;
+            HWND box = WaitForMessageBox(self, inprocess::AppName());
+            if (!box) return;
+            message = MessageBoxText(box);
+            AnswerMessageBox(box, IDOK);
+            stillEmpty = Shows(dialog, IDC_PHOTO_PICTURE2, kEmptyShown) && !IsEnabled(dialog, IDC_PHOTO_CLEAR2);
+            PressOk(dialog);
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.keepChecked, keepChecked);
+        EXPECT_EQ(c.loadEnabled, loadEnabled);
+        EXPECT_EQ(kTwoInchRefused, message);
+        EXPECT_TRUE(stillEmpty);
+        EXPECT_EQ(IDOK, result);
+        EXPECT_EQ(c.first, Stored(first));
+        EXPECT_EQ(0u, second.size);
+    }
+}
+
+// A one-inch photo fills the slot, which has its proportions; a two-inch
+// (landscape) photo keeps its own, fitted into the slot.
+TEST_F(PhotoDialogTest, PhotosAreShownInTheirOwnProportions) {
+    struct ShapeCase {
+        const wchar_t* name;
+        Bytes bytes;
+        int width;
+        int height;
+        COLORREF colour;
+    };
+    const ShapeCase cases[] = {
+        {L"一寸.jpg", FlatJpeg(250, 350, kGreen), 250, 350, kGreen},
+        {L"二寸.jpg", FlatJpeg(420, 300, kBlue), 420, 300, kBlue},
+        {L"小二寸.bmp", FlatBmp(90, 60, kRed), 90, 60, kRed},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(testsupport::Utf8(c.name));
+        const std::wstring path = File(c.name, c.bytes);
+        ByteBuffer first, second;
+        Extent extent;
+        Run(first, second, [&](DWORD self, HWND dialog) {
+            if (!LoadInto(self, dialog, IDC_PHOTO_LOAD1, path) || !Shows(dialog, IDC_PHOTO_PICTURE1, c.colour)) return;
+            extent = ShownExtent(dialog, IDC_PHOTO_PICTURE1, c.colour);
+            Click(dialog, IDCANCEL);
+            WaitUntil([&] { return !IsWindow(dialog); });
+        });
+        ASSERT_GT(extent.height, 0);
+        if (c.width <= c.height) {
+            // All of the slot inside its 1-pixel edge.
+            EXPECT_GE(extent.width, extent.slotWidth - 2);
+            EXPECT_GE(extent.height, extent.slotHeight - 2);
+        } else {
+            EXPECT_NEAR(extent.width * c.height / c.width, extent.height, 2)
+                << extent.width << " x " << extent.height;
+            EXPECT_LT(extent.height, extent.slotHeight * 3 / 4);
+        }
+    }
 }
 
 TEST_F(PhotoDialogTest, KeptPositionIsStoredAsOneByteAndShownAgain) {
@@ -406,10 +496,34 @@ TEST_F(PhotoDialogTest, FilesThatAreNoPhotosLeaveTheSlotAsItWas) {
         Bytes bytes;
         const wchar_t* message;
     };
+    const wchar_t* const notLoaded = L"无法加载图像，可能您指定的不是图像文件！";
+    fixtures::BmpSpec runLength24;
+    runLength24.width = 40;
+    runLength24.height = 40;
+    runLength24.compression = BI_RLE8;
+    runLength24.pixels.assign(1870, 0x33);
     const BadFileCase cases[] = {
-        {L"说明.jpg", Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}, L"无法加载图像，可能您指定的不是图像文件！"},
+        {L"说明.jpg", Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}, notLoaded},
         // An empty file cannot be mapped.
         {L"空.bmp", Bytes(), L"无法加载图像文件！"},
+        // Files that the system's picture loader took gigabytes and minutes
+        // over, or crashed on, before the program's readers had the last word.
+        {L"巨大.jpg", fixtures::JpegClaiming(60000, 60000), notLoaded},
+        {L"巨大.bmp", fixtures::BmpClaiming(10001, 46341), notLoaded},
+        {L"损坏.bmp", fixtures::MakeBmp(runLength24), notLoaded},
+        {L"损坏.tif", [] {
+             Bytes tiff = {'I', 'I', 42, 0, 0xF0, 0, 0, 0};
+             tiff.resize(238, 0x11);
+             return tiff;
+         }(),
+         notLoaded},
+        {L"巨大.gif", [] {
+             Bytes gif = FlatGif(2, 2, kOchre);
+             gif[6] = gif[8] = 0x20;
+             gif[7] = gif[9] = 0x4E;  // 20000 x 20000
+             return gif;
+         }(),
+         notLoaded},
     };
     const Bytes photo = FlatJpeg(40, 56, kGreen, 95);
     for (const BadFileCase& c : cases) {
@@ -435,24 +549,77 @@ TEST_F(PhotoDialogTest, FilesThatAreNoPhotosLeaveTheSlotAsItWas) {
     }
 }
 
-TEST_F(PhotoDialogTest, Screenshot) {
+// The open dialog's first filter shows every file the readers take, and
+// nothing else.
+TEST_F(PhotoDialogTest, OpenDialogListsEveryPhotoFormat) {
+    const wchar_t* const photos[] = {L"a照片.bmp", L"b照片.jpg", L"c照片.jpeg", L"d照片.gif",
+                                     L"e照片.png", L"f照片.tif", L"g照片.tiff"};
+    const Bytes photo = FlatBmp(5, 7, kRed);
+    for (const wchar_t* name : photos) File(name, photo);
+    File(L"h说明.txt", Bytes{'t', 'e', 'x', 't'});
     ByteBuffer first, second;
-    Fill(first, fixtures::MakeJpeg([] {
-        fixtures::JpegSpec spec;
-        spec.width = 250;
-        spec.height = 350;
-        spec.pixels = fixtures::PhotoPixels(250, 350, 7);
-        return spec;
-    }()));
-    Fill(second, {0x01});
-    bool painted = false;
-    Run(first, second, [&](DWORD, HWND dialog) {
-        painted = Shows(dialog, IDC_PHOTO_PICTURE2, kKeptShown);
-        inprocess::KeepScreenshot(dialog, L"photo-dialog");
+    std::vector<std::wstring> listed;
+    Run(first, second, [&](DWORD self, HWND dialog) {
+        Click(dialog, IDC_PHOTO_LOAD1);
+        HWND open = WaitForOpenDialog(self);
+        if (!open) return;
+        listed = OpenDialogListing(open, folder_, L"a照片");
+        PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(open, IDCANCEL)));
+        WaitUntil([&] { return !IsWindow(open); });
         Click(dialog, IDCANCEL);
         WaitUntil([&] { return !IsWindow(dialog); });
     });
-    EXPECT_TRUE(painted);
+    std::wstring all;
+    for (const std::wstring& name : listed) all += name + L" ";
+    SCOPED_TRACE(testsupport::Utf8(all.c_str()));
+    auto isListed = [&](const std::wstring& name) {
+        // The list may hide known extensions.
+        const std::wstring stem = name.substr(0, name.find(L'.'));
+        for (const std::wstring& shown : listed) {
+            if (shown == name || shown == stem) return true;
+        }
+        return false;
+    };
+    for (const wchar_t* name : photos) EXPECT_TRUE(isListed(name)) << testsupport::Utf8(name);
+    EXPECT_FALSE(isListed(L"h说明.txt"));
+}
+
+Bytes PhotoJpeg(int width, int height) {
+    fixtures::JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixels = fixtures::PhotoPixels(width, height, 7);
+    return fixtures::MakeJpeg(spec);
+}
+
+TEST_F(PhotoDialogTest, Screenshots) {
+    struct ScreenshotCase {
+        const wchar_t* name;
+        Bytes first;
+        Bytes second;
+        int paintedId;
+        COLORREF painted;
+    };
+    const ScreenshotCase cases[] = {
+        {L"photo-dialog", PhotoJpeg(250, 350), Bytes{0x01}, IDC_PHOTO_PICTURE2, kKeptShown},
+        {L"photo-dialog-two-inch", PhotoJpeg(420, 300), Bytes(), IDC_PHOTO_PICTURE2, kTwoInchShown},
+        {L"photo-dialog-unreadable", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 2, 3}, PhotoJpeg(250, 350),
+         IDC_PHOTO_PICTURE1, kUnreadableShown},
+    };
+    for (const ScreenshotCase& c : cases) {
+        SCOPED_TRACE(testsupport::Utf8(c.name));
+        ByteBuffer first, second;
+        Fill(first, c.first);
+        Fill(second, c.second);
+        bool painted = false;
+        Run(first, second, [&](DWORD, HWND dialog) {
+            painted = Shows(dialog, c.paintedId, c.painted);
+            inprocess::KeepScreenshot(dialog, c.name);
+            Click(dialog, IDCANCEL);
+            WaitUntil([&] { return !IsWindow(dialog); });
+        });
+        EXPECT_TRUE(painted);
+    }
 }
 
 }  // namespace

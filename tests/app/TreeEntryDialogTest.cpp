@@ -1316,26 +1316,28 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
 
 // ---------------------------------------------------------------- keyboard
 
-void PressKeys(std::initializer_list<WORD> held, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD vk : held) add(vk, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD vk : held) add(vk, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+// Moves the mouse to a point of the window's client area.
+void MoveMouseTo(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((client.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((client.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
 }
 
-HWND FocusOf(HWND window) {
+void MouseButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+HWND CaptureOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndCapture : nullptr;
 }
 
 TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
@@ -1370,31 +1372,54 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
 }
 
+// The editor writes typed digits as numerals with ○ for 0 (二○); the era
+// balloon must read them as the year the user typed.
+TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
+    std::wstring typed, balloon;
+    Run([&](HWND window, DWORD self) {
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+        // 录入时数字转汉字, clicked.
+        RECT box;
+        GetClientRect(digits, &box);
+        MoveMouseTo(digits, POINT{6, box.bottom / 2});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
+        TypeKeys(L"光绪20年");
+        WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= 5; }, 5000);
+        typed = GetText(window, IDC_ENTRY_TEXT);
+
+        // Dragged over with the mouse, from the first character to past the last.
+        POINTL first = {}, last = {}, beforeLast = {};
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
+        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
+        const LONG middle = first.y + 8;
+        auto selectionEnd = [&] {
+            CHARRANGE range = {};
+            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            return range.cpMax;
+        };
+        MoveMouseTo(editor, POINT{first.x + 1, middle});
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
+        MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        balloon = WaitForBalloon(self, 5000);
+        Dismiss(self);
+    });
+    EXPECT_EQ(L"光绪二○年", typed);
+    EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
+}
+
 // ---------------------------------------------------------------- name parts
-
-// Types the characters as the keyboard's Unicode packets, into the window
-// that has the focus.
-void TypeUnicode(const std::wstring& text) {
-    std::vector<INPUT> inputs;
-    for (wchar_t ch : text) {
-        for (DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
-            INPUT input = {};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wScan = ch;
-            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
-            inputs.push_back(input);
-        }
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-// Brings the dialog to the front with the focus in one of its controls.
-bool FocusControl(HWND dialog, int id) {
-    HWND control = GetDlgItem(dialog, id);
-    SetForegroundWindow(dialog);
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    return WaitUntil([&] { return GetForegroundWindow() == dialog && FocusOf(dialog) == control; }, 5000);
-}
 
 enum class Way { kTyped, kPasted, kSetByAnotherProgram };
 
@@ -1406,7 +1431,7 @@ std::wstring Enter(HWND dialog, int field, Way way, const std::wstring& text, co
     } else {
         if (!FocusControl(dialog, field)) return L"(no focus)";
         if (way == Way::kTyped) {
-            TypeUnicode(text);
+            TypeKeys(text);
         } else {
             EXPECT_TRUE(SetClipboard(text));
             PressKeys({VK_CONTROL}, 'V');

@@ -291,6 +291,35 @@ Bytes MakeTiff(const TiffSpec& spec) {
     return out;
 }
 
+Bytes JpegClaiming(unsigned width, unsigned height) {
+    JpegSpec spec;
+    spec.width = 8;
+    spec.height = 8;
+    spec.components = 1;
+    spec.pixels.assign(64, 0x80);
+    Bytes out = MakeJpeg(spec);
+    // Baseline frame header: FF C0, length, precision, height, width, big-endian.
+    for (size_t i = 0; i + 8 < out.size(); ++i) {
+        if (out[i] == 0xFF && out[i + 1] == 0xC0) {
+            out[i + 5] = static_cast<uint8_t>(height >> 8);
+            out[i + 6] = static_cast<uint8_t>(height);
+            out[i + 7] = static_cast<uint8_t>(width >> 8);
+            out[i + 8] = static_cast<uint8_t>(width);
+            break;
+        }
+    }
+    return out;
+}
+
+Bytes BmpClaiming(int width, int height) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitCount = 24;
+    spec.pixels.assign(164, 0x5A);
+    return MakeBmp(spec);
+}
+
 Bytes MakeGif(int width, int height, const std::vector<RGBTRIPLE>& palette, const Bytes& indices) {
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
     Put16(out, width);

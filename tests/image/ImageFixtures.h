@@ -113,6 +113,12 @@ size_t TiffRowBytes(const TiffSpec& spec);
 // ---- GIF, written byte by byte (LZW without compression) ----
 Bytes MakeGif(int width, int height, const std::vector<RGBTRIPLE>& palette, const Bytes& indices);
 
+// ---- Files whose headers claim a huge picture in a few hundred bytes ----
+// A small grey JPEG whose frame header is rewritten to the size.
+Bytes JpegClaiming(unsigned width, unsigned height);
+// A 24-bit BMP of 218 bytes: the headers and 164 bytes of pixels.
+Bytes BmpClaiming(int width, int height);
+
 // ---- Enhanced metafile ----
 Bytes MakeEmf(const RECTL& bounds);
 

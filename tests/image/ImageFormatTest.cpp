@@ -4,11 +4,18 @@
 #include <olectl.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "foundation/ByteBuffer.h"
 #include "image/Dib.h"
 #include "image/ImageFixtures.h"
 #include "image/PictureLoader.h"
+
+// Route names in failure messages.
+void PrintTo(ImageLoadRoute route, std::ostream* out) {
+    static const char* const names[] = {"NoBytes", "Reader", "Metafile", "SystemLoader", "Refused"};
+    *out << names[static_cast<int>(route)];
+}
 
 namespace {
 
@@ -114,19 +121,28 @@ TEST(LoadFromMemory, MetafileIsKeptAsACopyOfItsBytes) {
     EXPECT_EQ(copy.Width(), 100);
 }
 
-TEST(LoadFromMemory, JpegWithTrailingBytesGoesToThePictureLoader) {
+// Bytes after the end marker hide a JPEG from the detector, not from its reader.
+// 24 x 16, all red 250.
+Bytes FlatTestJpeg() {
     fixtures::JpegSpec s;
     s.width = 24;
     s.height = 16;
     s.quality = 100;
     s.pixels.assign(24 * 16 * 3, 0);
     for (size_t i = 0; i < s.pixels.size(); i += 3) s.pixels[i] = 250;
-    Bytes file = fixtures::MakeJpeg(s);
+    return fixtures::MakeJpeg(s);
+}
+
+TEST(LoadFromMemory, JpegWithTrailingBytesGoesToTheJpegReader) {
+    Bytes file = FlatTestJpeg();
     file.push_back(0);
     file.push_back(0);
     ASSERT_EQ(Detect(file), ImageFormatUnknown);
     Dib image;
-    ASSERT_EQ(Load(image, file), 1);
+    fixtures::GuardedBytes guarded(file);
+    ImageLoadRoute route = ImageLoadRoute::NoBytes;
+    ASSERT_EQ(image.LoadFromMemory(guarded.data(), guarded.size(), &route), 1);
+    EXPECT_EQ(route, ImageLoadRoute::Reader);
     EXPECT_EQ(image.Width(), 24);
     EXPECT_EQ(image.Height(), 16);
     const uint32_t c = fixtures::PixelAt(image, 12, 8);
@@ -156,6 +172,117 @@ TEST(LoadFromMemory, UnreadableBytesGiveAnEmptyImage) {
         EXPECT_EQ(Load(image, bytes), 0);
         EXPECT_EQ(image.info, nullptr);
         EXPECT_EQ(image.bits, nullptr);
+    }
+}
+
+struct Outcome {
+    int result;
+    ImageLoadRoute route;
+    bool empty;
+};
+
+Outcome LoadRouted(const Bytes& bytes) {
+    fixtures::GuardedBytes guarded(bytes);
+    Dib image;
+    image.Create(2, 2, 8);
+    Outcome outcome = {-1, ImageLoadRoute::NoBytes, false};
+    outcome.result = image.LoadFromMemory(guarded.data(), guarded.size(), &outcome.route);
+    outcome.empty = image.info == nullptr;
+    return outcome;
+}
+
+// The system's picture loader has no size limit and faults on damaged files:
+// a 372-byte JPEG claiming 60000 x 60000 cost it over a minute and 2 GB before
+// the process died. What a reader of the program refuses stays refused.
+TEST(LoadFromMemory, RefusalsOfTheOwnReadersNeverReachTheSystemLoader) {
+    fixtures::BmpSpec rle24;
+    rle24.width = 4;
+    rle24.height = 4;
+    rle24.compression = BI_RLE8;  // refused after the image was made
+    rle24.pixels.assign(64, 0x55);
+    fixtures::PngSpec png;
+    png.width = 4;
+    png.height = 4;
+    png.colorType = 0;
+    png.rows.assign(16, 0x40);
+    const Bytes pngFile = fixtures::MakePng(png);
+    const Bytes jpegFile = FlatTestJpeg();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"JPEG claiming 60000 x 60000", fixtures::JpegClaiming(60000, 60000)},
+        {"BMP claiming 10001 x 46341", fixtures::BmpClaiming(10001, 46341)},
+        {"BMP of 24 bits with run-length data", fixtures::MakeBmp(rle24)},
+        {"TIFF whose directory lies past its end", Starting({'I', 'I', 42, 0, 0xF0, 0, 0, 0}, 238)},
+        {"PNG cut inside its header", Bytes(pngFile.begin(), pngFile.begin() + 30)},
+        {"PNG with a damaged header", [&] {
+             Bytes b = pngFile;
+             b[18] ^= 0x40;  // the width, which its checksum no longer matches
+             return b;
+         }()},
+        // Cut short, a JPEG loses the end marker the detector looks for.
+        {"JPEG cut inside its header", Bytes(jpegFile.begin(), jpegFile.begin() + 120)},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = LoadRouted(c.bytes);
+        EXPECT_EQ(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.route, ImageLoadRoute::Reader) << c.what;
+        EXPECT_TRUE(outcome.empty) << c.what;
+    }
+}
+
+// A GIF made by the fixture writer with its logical screen and its first
+// image claiming other sizes than its data holds.
+Bytes GifClaiming(unsigned screenWidth, unsigned screenHeight, unsigned imageWidth, unsigned imageHeight) {
+    Bytes gif = fixtures::MakeGif(2, 2, std::vector<RGBTRIPLE>(4), Bytes(4, 1));
+    const size_t descriptor = 13 + 4 * 3;
+    EXPECT_EQ(gif[descriptor], 0x2C);
+    auto put16 = [&](size_t at, unsigned v) {
+        gif[at] = static_cast<uint8_t>(v);
+        gif[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(6, screenWidth);
+    put16(8, screenHeight);
+    put16(descriptor + 5, imageWidth);
+    put16(descriptor + 7, imageHeight);
+    return gif;
+}
+
+// Only a GIF goes to the system's loader, and only when the bitmap it would
+// make is within the readers' pixel cap; everything else is refused unasked.
+TEST(LoadFromMemory, OnlyGifsWithinTheCapReachTheSystemLoader) {
+    Bytes withExtension = GifClaiming(2, 2, 2, 2);
+    const Bytes control = {0x21, 0xF9, 4, 0, 0, 0, 0, 0};  // graphic control extension
+    withExtension.insert(withExtension.begin() + 25, control.begin(), control.end());
+    const Bytes gif = GifClaiming(2, 2, 2, 2);
+    Bytes trailerFirst(gif.begin(), gif.begin() + 25);
+    trailerFirst.push_back(0x3B);
+    trailerFirst.resize(40, 0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        ImageLoadRoute route;
+    };
+    const Case cases[] = {
+        {"GIF past the cap by its logical screen", GifClaiming(20000, 20000, 2, 2), ImageLoadRoute::Refused},
+        {"GIF one row past the cap", GifClaiming(10000, 10001, 2, 2), ImageLoadRoute::Refused},
+        {"GIF whose first image reaches past the cap", GifClaiming(2, 2, 12000, 12000), ImageLoadRoute::Refused},
+        {"GIF cut before its first image", Bytes(gif.begin(), gif.begin() + 27), ImageLoadRoute::Refused},
+        {"GIF that ends before any image", trailerFirst, ImageLoadRoute::Refused},
+        {"GIF with an extension cut short", Bytes(withExtension.begin(), withExtension.begin() + 30),
+         ImageLoadRoute::Refused},
+        {"unknown bytes", Starting({'x'}, 40), ImageLoadRoute::Refused},
+        {"BM too short for a bitmap", Starting({'B', 'M'}, 14), ImageLoadRoute::Refused},
+        {"GIF within the cap", gif, ImageLoadRoute::SystemLoader},
+        {"GIF with an extension before its image", withExtension, ImageLoadRoute::SystemLoader},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = LoadRouted(c.bytes);
+        EXPECT_EQ(outcome.route, c.route) << c.what;
+        EXPECT_EQ(outcome.result, c.route == ImageLoadRoute::SystemLoader ? 1 : 0) << c.what;
+        EXPECT_EQ(outcome.empty, outcome.result == 0) << c.what;
     }
 }
 
@@ -207,7 +334,10 @@ TEST(LoadFromMemory, GifThroughThePictureLoader) {
     if (expectedBits == 16) expectedBits = 24;
 
     Dib image;
-    ASSERT_EQ(Load(image, gif), 1);
+    fixtures::GuardedBytes guarded(gif);
+    ImageLoadRoute route = ImageLoadRoute::NoBytes;
+    ASSERT_EQ(image.LoadFromMemory(guarded.data(), guarded.size(), &route), 1);
+    EXPECT_EQ(route, ImageLoadRoute::SystemLoader);
     EXPECT_EQ(image.info->biBitCount, expectedBits);
     ASSERT_EQ(image.Width(), 16);
     ASSERT_EQ(image.Height(), 10);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "foundation/ByteBuffer.h"
@@ -82,18 +81,6 @@ void ExpectSound(const Dib& image, int result, const std::string& what) {
 
 using Reader = std::function<int(File*, Dib&)>;
 
-// Wine's picture loader hands a bitmap file to CreateDIBitmap without checking
-// a single field of it (OLEPictureImpl_LoadDIB) and faults in its own code on
-// a damaged one; Windows checks the header. Under Wine the bitmaps that our
-// reader refuses, and that the loader would therefore get, are kept from it.
-bool WineWouldFaultOn(const uint8_t* bytes, unsigned n) {
-    if (!testsupport::IsWine() || n < 2 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    MemoryFile stream;
-    stream.Attach(bytes, n);
-    Dib image;
-    return BmpCodec::Decode(&stream, image) == 0;
-}
-
 Reader ReaderFor(const std::string& name) {
     if (name.compare(0, 3, "bmp") == 0) return BmpCodec::Decode;
     if (name.compare(0, 4, "jpeg") == 0) return JpegCodec::Decode;
@@ -104,7 +91,7 @@ Reader ReaderFor(const std::string& name) {
 
 TEST(Robustness, DamagedFilesGiveNothingOrASoundImage) {
     OleInitialize(nullptr);
-    int loaded = 0, keptFromWine = 0;
+    int loaded = 0;
     const std::vector<fixtures::NamedFixture> all = fixtures::AllFixtures();
     unsigned seed = 1;
     for (const fixtures::NamedFixture& f : all) {
@@ -115,9 +102,7 @@ TEST(Robustness, DamagedFilesGiveNothingOrASoundImage) {
             const std::string what = f.name + " #" + std::to_string(index++);
             fixtures::GuardedBytes guarded(variant);
             Dib image;
-            const bool keepFromLoader = WineWouldFaultOn(guarded.data(), guarded.size());
-            const int result = keepFromLoader ? 0 : image.LoadFromMemory(guarded.data(), guarded.size());
-            if (keepFromLoader) ++keptFromWine;
+            const int result = image.LoadFromMemory(guarded.data(), guarded.size());
             ExpectSound(image, result, what);
             if (result) {
                 ++loaded;
@@ -140,10 +125,6 @@ TEST(Robustness, DamagedFilesGiveNothingOrASoundImage) {
         }
     }
     EXPECT_GT(loaded, 0);
-    if (keptFromWine) {
-        printf("  %d damaged bitmaps were not offered to Wine's picture loader, which faults on them\n",
-               keptFromWine);
-    }
     OleUninitialize();
 }
 

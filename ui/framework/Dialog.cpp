@@ -122,11 +122,12 @@ int Dialog::RunModalLoop(DWORD flags) {
     UINT lastMouseMessage = 0;
     modalFlags_ |= kContinueModal | kInModalLoop;
 
-    // Queued messages are read into the thread's current message. The caller
-    // may itself be a handler that reads its own message again after we
-    // return (to pass it on with Default), so that message is kept aside.
-    MSG* msg = GetCurrentMessage();
-    const MSG outer = *msg;
+    // The loop reads into a message of its own. The thread's current message
+    // belongs to the window procedures, which set it for each message they
+    // handle: a control asked for its dialog code must find in lParam the key
+    // this loop is pumping, not its own WM_GETDLGCODE, and the handler that
+    // started this loop still reads its own message when we return.
+    MSG msg = {};
     MSG peeked;
 
     for (;;) {
@@ -142,33 +143,31 @@ int Dialog::RunModalLoop(DWORD flags) {
         }
 
         do {
-            if (!GetMessageW(msg, nullptr, 0, 0)) {
+            if (!GetMessageW(&msg, nullptr, 0, 0)) {
                 // Leave the quit message for the enclosing loop too.
                 PostQuitMessage(0);
                 modalFlags_ = 0;
-                *msg = outer;
                 return -1;
             }
-            if (msg->message != WM_KICKIDLE) PumpMessage(msg);
+            if (msg.message != WM_KICKIDLE) PumpMessage(&msg);
 
-            if (showWhenIdle && (msg->message == WM_SYSKEYDOWN || msg->message == kSysTimer)) {
+            if (showWhenIdle && (msg.message == WM_SYSKEYDOWN || msg.message == kSysTimer)) {
                 ShowWindow(dialog, SW_SHOWNORMAL);
                 UpdateWindow(dialog);
                 showWhenIdle = false;
             }
             if (!(modalFlags_ & kContinueModal)) {
                 modalFlags_ &= ~(kContinueModal | kInModalLoop);
-                *msg = outer;
                 return modalResult_;
             }
-            if (msg->message == WM_MOUSEMOVE || msg->message == WM_NCMOUSEMOVE) {
-                if (msg->message != lastMouseMessage || msg->pt.x != lastMousePoint.x ||
-                    msg->pt.y != lastMousePoint.y) {
-                    lastMouseMessage = msg->message;
-                    lastMousePoint = msg->pt;
+            if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+                if (msg.message != lastMouseMessage || msg.pt.x != lastMousePoint.x ||
+                    msg.pt.y != lastMousePoint.y) {
+                    lastMouseMessage = msg.message;
+                    lastMousePoint = msg.pt;
                     idle = true;
                 }
-            } else if (msg->message != WM_PAINT && msg->message != kSysTimer) {
+            } else if (msg.message != WM_PAINT && msg.message != kSysTimer) {
                 idle = true;
             }
         } while (PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE));

@@ -19,7 +19,7 @@ struct CbtHookState : ThreadLocalObject {
     ~CbtHookState() override;
 };
 
-// The message being dispatched on one thread.
+// The message that the window procedures of one thread are handling.
 struct CurrentMessageState : ThreadLocalObject {
     MSG msg = {};
 };

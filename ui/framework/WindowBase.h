@@ -49,7 +49,10 @@ public:
     Subclass() = delete;
 };
 
-// The message being dispatched on the calling thread.
+// The message that the calling thread's window procedures are handling: each
+// procedure of the chain sets it for its own message and puts the outer one
+// back afterwards, and Default passes it on. Message loops never read into
+// it; the message a loop pumps is the loop's own.
 MSG* GetCurrentMessage();
 
 // Binds the window object that waits on this thread to the next window created.

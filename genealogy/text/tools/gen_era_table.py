@@ -14,8 +14,10 @@ A few rows of the listing cannot compile under the program's RegExp rules;
 PATTERN_FIXES rewrites them (each entry names the text it replaces, so a
 changed listing stops the script instead of being patched blindly). Every
 generated row is checked to compile before anything is written. A few rows
-give plainly wrong years against the public chronologies; PATTERN_FIXES and
-YEAR_FIXES mend them the same way, keeping the number and order of the rows.
+give plainly wrong years or rulers against the public chronologies;
+PATTERN_FIXES, YEAR_FIXES and REIGN_FIXES (the rulers of 周 and of the
+states of 春秋 and 战国) mend them the same way, keeping the number and order
+of the rows.
 """
 
 import re
@@ -65,6 +67,14 @@ PATTERN_FIXES = {
     (170, "era"): ("太和", "[太大]和"),
     (951, "era"): ("太康", "[太大]康"),
     (952, "era"): ("太安", "[太大]安"),
+    # 泰始, 咸宁, 太康 and 太熙 are the eras of 晋武帝, not of 元帝 (东晋).
+    (652, "emperor"): ("元帝", "武帝"),
+    (653, "emperor"): ("元帝", "武帝"),
+    (654, "emperor"): ("元帝", "武帝"),
+    (655, "emperor"): ("元帝", "武帝"),
+    # 永光 and 景和 (465) are the eras of 宋前废帝; 孝武帝 died in 464.
+    (800, "emperor"): ("孝武帝", "前*废帝"),
+    (801, "emperor"): ("孝武帝", "前*废帝"),
 }
 # row: ((listed first, last), (first, last) built instead).
 YEAR_FIXES = {
@@ -73,14 +83,63 @@ YEAR_FIXES = {
     73: ((1368, 1399), (1368, 1402)),
     # 弘光元年 is 1645; 1644 is the last year of 崇祯.
     90: ((1644, 1645), (1645, 1645)),
+    # 凤历 (郢王朱友珪) was used in 913 only.
+    189: ((913, 915), (913, 913)),
     # 后汉 kept counting 后晋's 天福: 天福十二年 is 947.
     199: ((947, 948), (936, 948)),
-    # Reigns counted from the year after the predecessor's death: 鲁昭公元年
-    # is 541 BC, 秦庄襄王元年 249 BC.
-    432: ((-542, -509), (-541, -509)),
-    528: ((-250, -246), (-249, -246)),
+    # 后燕 永康 ran to its third year, 398.
+    736: ((396, 397), (396, 398)),
     # 普泰 ran into 532 (普泰二年) before 太昌.
     872: ((531, 531), (531, 532)),
+}
+# The rulers of 周 and the states of 春秋 and 战国, as the chronological
+# tables of 史记 (十二诸侯年表, 六国年表) count them: a ruler's 元年 is the
+# year after his predecessor died, and a ruler who came and went within
+# that year of death (周悼王, 楚王比) is dated by it. The listing gives the
+# year of accession instead for these rows; a row ends where the next
+# ruler's first year begins.
+REIGN_FIXES = {
+    # 周: 悼王 came and went in 520 BC, the year 景王 died; 元王元年 is 475 BC.
+    217: (-544, -520), 218: (-520, -519), 219: (-519, -475), 220: (-475, -468),
+    # 楚
+    234: (-799, -790), 235: (-790, -763), 236: (-763, -757),
+    240: (-676, -671), 241: (-671, -625),
+    246: (-544, -540), 247: (-540, -529),
+    249: (-528, -515), 250: (-515, -488), 251: (-488, -431),
+    254: (-401, -380), 255: (-380, -369),
+    262: (-228, -227), 263: (-227, -223),
+    # 郑: 武公元年 is 770 BC; 昭公 came back in 697 BC and counted from 696 BC;
+    # 厉公 came back in 680 BC and counted from 679 BC.
+    275: (-806, -770), 276: (-770, -743), 277: (-743, -700), 278: (-700, -696),
+    279: (-696, -694), 280: (-694, -693), 281: (-693, -679), 282: (-679, -672),
+    283: (-672, -627),
+    293: (-500, -462), 294: (-462, -454), 295: (-454, -423),
+    # 晋
+    315: (-780, -745), 316: (-745, -738), 317: (-738, -723), 318: (-723, -717),
+    322: (-679, -676), 323: (-676, -650),
+    328: (-620, -606), 329: (-606, -599),
+    330: (-599, -580), 331: (-580, -572), 332: (-572, -557),
+    334: (-531, -525), 335: (-525, -511),
+    # 燕
+    372: (-492, -454), 373: (-454, -438),
+    377: (-361, -332), 378: (-332, -320), 379: (-320, -311), 380: (-311, -278),
+    383: (-257, -254), 384: (-254, -221),
+    # 姜齐
+    389: (-730, -697), 390: (-697, -685),
+    404: (-488, -484), 405: (-484, -480),
+    # 鲁: 昭公元年 is 541 BC.
+    431: (-572, -541), 432: (-541, -509),
+    # 宋
+    457: (-610, -588), 458: (-588, -575),
+    # 陈: 陈佗 seized the state when 桓公 died (707 BC) and was killed in
+    # 706 BC, the year 厉公 counted from.
+    468: (-831, -795), 469: (-795, -780), 470: (-780, -777), 471: (-777, -754),
+    473: (-744, -706), 474: (-706, -706), 475: (-706, -699),
+    # 赵
+    487: (-408, -399), 488: (-399, -386),
+    496: (-235, -227), 497: (-227, -222),
+    # 秦: 孝文王 died in his first year, 250 BC; 庄襄王元年 is 249 BC.
+    498: (-821, -777), 527: (-250, -249), 528: (-249, -246),
 }
 for _row in (734, 735, 736, 740, 741, 756, 757, 758, 759, 760, 762, 763, 764, 767,
              773, 774, 775, 776, 778, 779, 781, 782, 785, 786, 787, 788, 792,
@@ -262,6 +321,17 @@ def apply_fixes(rows):
         if (first, last) != listed:
             fail("row %d: expected years %d..%d, found %d..%d" % (index, listed[0], listed[1], first, last))
         rows[index] = (dynasty, emperor, era, fixed[0], fixed[1], link)
+    for index, fixed in REIGN_FIXES.items():
+        dynasty, emperor, era, first, last, link = rows[index]
+        if era is not None or abs(first - fixed[0]) > 1 or abs(last - fixed[1]) > 1:
+            fail("row %d: %d..%d is not a reign a year off %d..%d" % (index, first, last, fixed[0], fixed[1]))
+        rows[index] = (dynasty, emperor, era, fixed[0], fixed[1], link)
+    # Each mended reign ends where the next ruler of its state begins.
+    for index in REIGN_FIXES:
+        following = rows.get(index + 1)
+        if following and following[0] == rows[index][0] and index + 1 in REIGN_FIXES:
+            if rows[index][4] != following[3]:
+                fail("row %d ends at %d, row %d begins at %d" % (index, rows[index][4], index + 1, following[3]))
 
 
 def c_text(pattern):

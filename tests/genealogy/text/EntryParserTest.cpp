@@ -487,6 +487,9 @@ const TextCase kHeirCases[] = {
      "name=张三 | father=李四 | kin=1 | heirSi=/乙/丙/ | rest=，立胞兄某甲之子#1#、#2#为嗣"},
     {L"张三，李四长子，立某甲为嗣，以某乙兼祧", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirTiao=/某乙/ | heirSi=/某甲/ | rest=，立#1#为嗣，以*1*兼祧"},
+    {L"张三，李四长子，立甲为嗣，以乙兼祧，立丙、丁为嗣，以戊兼祧", 0, 0,
+     "name=张三 | father=李四 | kin=1 | heirTiao=/乙/戊/ | heirSi=/甲/丙/丁/ | "
+     "rest=，立#1#为嗣，以*1*兼祧，立#2#、#3#为嗣，以*2*兼祧"},
     // Relatives before the heir's name are taken off.
     {L"张三，李四长子，立胞兄某甲次子某乙为嗣", 0, 0,
      "name=张三 | father=李四 | kin=1 | heirSi=/某乙/ | rest=，立胞兄某甲次子#1#为嗣"},
@@ -528,6 +531,15 @@ TEST(EntryParserHeirs, ParseHeirListsReportsThroughItsVariable)
     EXPECT_EQ(0, error);
     EXPECT_EQ(Utf8(L"立#1#为嗣，配王氏"), Utf8(text));
     EXPECT_EQ(Utf8(L"/某乙/"), Utf8(record.heirSi));
+
+    // A list that already holds heirs goes on with them; a copy of it that
+    // shares its text keeps what it was.
+    const String before = record.heirSi;
+    text = L"立某丙、某丁为嗣";
+    EXPECT_EQ(10, EntryParser::ParseHeirLists(text, 0, 8, record, error));
+    EXPECT_EQ(Utf8(L"立#2#、#3#为嗣"), Utf8(text));
+    EXPECT_EQ(Utf8(L"/某乙/某丙/某丁/"), Utf8(record.heirSi));
+    EXPECT_EQ(Utf8(L"/某乙/"), Utf8(before));
 }
 
 TEST(EntryParserHeirs, RelativeWords)

@@ -1,10 +1,13 @@
 // Speed of the era calendar on the phrases the entry editor sees: how many
-// dating phrases it converts per second, and the slowest phrase of an unknown
-// era (one that no row takes, so that every candidate row is tried).
+// dating phrases it converts per second, the slowest phrase of an unknown
+// era (one that no row takes, so that every candidate row is tried), and the
+// shapes of a long pasted selection: a run of one dynasty's name before its
+// era and a long tail, and runs of brackets and noise words.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "foundation/RegExp.h"
@@ -13,6 +16,7 @@
 #include "genealogy/text/EraCalendar.h"
 #include "genealogy/text/EraTable.h"
 #include "support/TestSupport.h"
+#include "TextShapes.h"
 
 namespace {
 
@@ -95,6 +99,61 @@ std::vector<String> UnknownEraPhrases() {
     return phrases;
 }
 
+// dynasty again and again over half the units, its era, then a run of 元
+// that no year number reads, up to the year marker.
+String DynastyRun(const wchar_t* dynasty, const wchar_t* era, int units) {
+    const int dynastyLength = static_cast<int>(wcslen(dynasty));
+    String text = textshapes::Repeat(dynasty, units / 2 / dynastyLength) + era;
+    return text + textshapes::Repeat(L"元", units - text.GetLength() - 1) + L"年";
+}
+
+String SongRun(int units) { return DynastyRun(L"宋", L"建隆", units); }
+String QingRun(int units) { return DynastyRun(L"清", L"康熙", units); }
+String WeiRun(int units) { return DynastyRun(L"北魏", L"太平真君", units); }
+
+// Brackets that no "）" closes, then noise words, each of which a cut of the
+// one before it brings to the front.
+String NoiseRun(int units) {
+    return textshapes::Repeat(L"（", units / 2) + textshapes::Repeat(L"公元", units / 4) + L"年";
+}
+
+int Convert(const String& phrase) {
+    DatePhrase out{};
+    return EraCalendar::ParseDatePhrase(phrase, &out);
+}
+
+void ReportShapes() {
+    const struct {
+        const char* name;
+        String (*make)(int units);
+    } kShapes[] = {
+        {"宋 run, 建隆, a run of 元", SongRun},
+        {"清 run, 康熙, a run of 元", QingRun},
+        {"北魏 run, 太平真君, a run of 元", WeiRun},
+        {"unclosed （ run, 公元 run", NoiseRun},
+    };
+    std::printf("phrase shapes (goal: < 1 ms at 2,000 units, about 2x per doubling):\n");
+    for (const auto& shape : kShapes) {
+        std::printf("  %s:", shape.name);
+        double previous = 0;
+        for (int units : {2000, 4000, 8000, 16000}) {
+            const String phrase = shape.make(units);
+            const double start = testsupport::NowSeconds();
+            const int result = Convert(phrase);
+            if (testsupport::NowSeconds() - start > 2.0) {
+                std::printf(" %d: over 2 s, stopped\n", phrase.GetLength());
+                break;
+            }
+            const double each = textshapes::BestSeconds([&] { Convert(phrase); });
+            std::printf(" %d: %.3f ms", phrase.GetLength(), each * 1000.0);
+            if (previous > 0) std::printf(" (x%.1f)", each / previous);
+            if (units == 2000) std::printf(" [%d]", result);
+            std::printf(units == 16000 ? "\n" : ";");
+            previous = each;
+        }
+    }
+}
+
 }  // namespace
 
 int RunEraBench() {
@@ -157,5 +216,7 @@ int RunEraBench() {
         if (each > worstAll) worstAll = each;
     }
     std::printf("unknown era against every row's program: worst %.1f us per phrase\n", worstAll * 1e6);
+
+    ReportShapes();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/RegExp.h"
+#include "genealogy/text/ChineseNumber.h"
 #include "genealogy/text/EraCalendar.h"
 #include "genealogy/text/EraTable.h"
 #include "support/TestSupport.h"
@@ -15,14 +16,16 @@ using testsupport::Utf8;
 
 // A pasted run of a dynasty's name, far longer than the program's stack would
 // allow one C++ frame per repetition.
-std::wstring Run(const wchar_t* unit, int times, const wchar_t* tail) {
+std::wstring Repeated(const wchar_t* unit, int times, const wchar_t* tail) {
     std::wstring text;
     for (int i = 0; i < times; ++i) text += unit;
     return text + tail;
 }
 
-const std::wstring kWeiRun = Run(L"北魏", 10000, L"太平真君五年");
-const std::wstring kQingRun = Run(L"清", 25000, L"康熙元年");
+const std::wstring kWeiRun = Repeated(L"北魏", 10000, L"太平真君五年");
+const std::wstring kQingRun = Repeated(L"清", 25000, L"康熙元年");
+// The rows of 北宋, 南宋, 春秋宋 and 刘宋 may all begin with 宋.
+const std::wstring kSongRun = Repeated(L"宋", 20000, L"建隆三年");
 
 struct PhraseCase {
     const wchar_t* phrase;
@@ -84,7 +87,22 @@ const PhraseCase kPhrases[] = {
     {L"天授二年", 691, L"天授二年", L"辛卯", 4, 0},
     {kWeiRun.c_str(), 444, kWeiRun.c_str(), L"甲申", 20006, 0},
     {kQingRun.c_str(), 1662, kQingRun.c_str(), L"壬寅", 25004, 0},
+    {kSongRun.c_str(), 962, kSongRun.c_str(), L"壬戌", 20004, 0},
+    // Each part may repeat, but only in its own place, and only the parts of one row
+    {L"清圣祖圣祖康熙元年", 1662, L"清圣祖圣祖康熙元年", L"壬寅", 9, 0},
+    {L"宋康熙元年", -100000, nullptr, nullptr, 0, 0},
+    {L"圣祖清康熙元年", -100000, nullptr, nullptr, 0, 0},
+    {L"清圣祖元年", -100000, nullptr, nullptr, 0, 0},  // an era row needs its era
     // Rows that gave plainly wrong years
+    {L"晋武帝太康元年", 280, L"晋武帝太康元年", L"庚子", 7, 0},
+    {L"晋元帝太康元年", -100000, nullptr, nullptr, 0, 0},  // 东晋元帝 had no 太康
+    {L"宋前废帝永光元年", 465, L"宋前废帝永光元年", L"乙巳", 8, 0},
+    {L"宋废帝景和元年", 465, L"宋废帝景和元年", L"乙巳", 7, 0},
+    {L"宋孝武帝景和元年", -100000, nullptr, nullptr, 0, 0},
+    {L"后燕永康三年", 398, L"后燕永康三年", L"戊戌", 6, 0},
+    {L"后梁凤历二年", -100003, nullptr, nullptr, 0, 0},
+    {L"楚若敖元年", -790, L"楚若敖元年", L"辛亥", 5, 0},
+    {L"周悼王元年", -520, L"周悼王元年", L"辛巳", 5, 0},
     {L"弘光元年", 1645, L"弘光元年", L"乙酉", 4, 0},
     {L"天福十二年", 947, L"天福十二年", L"丁未", 5, 0},      // 后汉 counted on in 后晋's 天福
     {L"后汉天福十二年", 947, L"后汉天福十二年", L"丁未", 7, 0},
@@ -128,6 +146,20 @@ const PhraseCase kPhrases[] = {
     {L"康熙年", -100001, nullptr, nullptr, 0, 0},
     {L"建国年", -100001, nullptr, nullptr, 0, 0},      // no year: not year 0
     {L"中华人民共和国年", -100001, nullptr, nullptr, 0, 0},
+    // Year numbers written digit by digit, as the editor writes typed digits
+    // (0 as ○), and with hundreds: read whole or refused, never cut short
+    {L"光绪二○年", 1894, L"光绪二十年", L"甲午", 5, 0},
+    {L"光绪二〇年", 1894, L"光绪二十年", L"甲午", 5, 0},
+    {L"光绪一〇年", 1884, L"光绪十年", L"甲申", 5, 0},
+    {L"乾隆五〇年", 1785, L"乾隆五十年", L"乙巳", 5, 0},
+    {L"民国三〇年", 1941, L"民国三十年", L"辛巳", 5, 0},
+    {L"乾隆四十有三年", 1778, L"乾隆四十三年", L"戊戌", 7, 0},
+    {L"民国一〇〇年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙一百年", -100003, nullptr, nullptr, 0, 0},
+    {L"乾隆一百零一年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙二百年", -100003, nullptr, nullptr, 0, 0},
+    {L"康熙三十月年", -100002, nullptr, nullptr, 0, 0},
+    {L"元光元封四年", -100002, nullptr, nullptr, 0, 0},
     // 十, 廿 and 卅 alone are bound to the era like every other number
     {L"宣统十年", -100003, nullptr, nullptr, 0, 0},
     {L"雍正廿年", -100003, nullptr, nullptr, 0, 0},
@@ -199,6 +231,17 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         {L"光绪二十年岁次甲午", 3, L"光绪二十", L"甲午"},
         {L"公元", -100000, L"", L""},
         {L"吉日年", -100001, L"吉日", L""},
+        // Noise goes leftmost first, and a cut can make a new word of the
+        // units around it.
+        {L"公（注）元康熙元年", 6, L"康熙元", L""},
+        {L"农公元历康熙元年", 5, L"康熙元", L""},
+        {L"岁岁次康熙元年", 3, L"", L""},
+        {L"鲁隐公元年", 1, L"鲁隐公元", L""},
+        // A note runs from its "（" to the first "）" after it; a "（" with
+        // none after it stays.
+        {L"（甲（乙）丙）康熙元年", 6, L"丙）康熙元", L""},
+        {L"（康熙元年", 1, L"（康熙元", L""},
+        {L"康熙（甲）（乙）元年", 7, L"康熙元", L""},
     };
     for (const auto& s : kSplits) {
         String era, sexagenary;
@@ -206,6 +249,15 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         EXPECT_STREQ(s.eraText, era.c_str()) << Utf8(s.phrase);
         EXPECT_STREQ(s.sexagenary, sexagenary.c_str()) << Utf8(s.phrase);
     }
+
+    // A pasted run of brackets that nothing closes, then of noise words: each
+    // 公元 goes but the last, which is 公 with 元年.
+    ASSERT_TRUE(testsupport::RunOnProgramStack([] {
+        const std::wstring run = Repeated(L"（", 10000, L"") + Repeated(L"公元", 10000, L"年");
+        String era, sexagenary;
+        EXPECT_EQ(19999, EraCalendar::SplitDatePhrase(run.c_str(), era, sexagenary));
+        EXPECT_EQ(Repeated(L"（", 10000, L"公元"), std::wstring(era.c_str()));
+    }));
 }
 
 TEST(EraCalendarTest, ParsesYearNumbers) {
@@ -220,9 +272,31 @@ TEST(EraCalendarTest, ParsesYearNumbers) {
         {L"六十二", nullptr, 1723},      {L"六十三", nullptr, -100003}, {L"一二三四五六七八九一二三", nullptr, -100003},
         {L"", L"癸卯", 1663},            {L"", L"壬寅", 1662},          {L"", L"甲丑", -100002},
         {L"", nullptr, -100001},         {L"甲", nullptr, -100002},     {L"年年", nullptr, -100001},
+        // Digit by digit, zeros included
+        {L"二○", nullptr, 1681},         {L"二〇", nullptr, 1681},      {L"二零", nullptr, 1681},
+        {L"二Ｏ", nullptr, 1681},         {L"一○", nullptr, 1671},      {L"六二", nullptr, 1723},
+        {L"一〇〇", nullptr, -100003},
+        // 有 joins tens and units
+        {L"十有五", nullptr, 1676},       {L"二十有五", nullptr, 1686},  {L"十有", nullptr, -100002},
+        // What cannot be read whole is no year, whatever it begins with
+        {L"三十月", nullptr, -100002},    {L"元元", nullptr, -100002},   {L"六十一二", nullptr, -100002},
+        {L"二十○", nullptr, -100002},     {L"十十", nullptr, -100002},   {L"一百五", nullptr, -100002},
+        {L"元十", nullptr, -100002},
     };
     for (const auto& n : kNumbers) {
         EXPECT_EQ(n.year, EraCalendar::ParseYearNumber(n.text, 1661, n.sexagenary, 1724)) << Utf8(n.text);
+    }
+    // Hundreds, in an era long enough to hold them.
+    const struct {
+        const wchar_t* text;
+        int year;
+    } kHundreds[] = {
+        {L"一百", 100},      {L"百", -100002},     {L"一百零一", 101}, {L"一百〇五", 105}, {L"一百一十", 110},
+        {L"一百十五", 115},  {L"一百二十三", 123}, {L"二百", 200},     {L"一〇〇", 100},   {L"一百零", -100002},
+        {L"一百零十", -100002},
+    };
+    for (const auto& h : kHundreds) {
+        EXPECT_EQ(h.year, EraCalendar::ParseYearNumber(h.text, 0, nullptr, 1000)) << Utf8(h.text);
     }
     // 卅 alone used to skip the bound check.
     EXPECT_EQ(-100003, EraCalendar::ParseYearNumber(L"卅", 1908, nullptr, 1913));
@@ -359,6 +433,65 @@ TEST(EraCalendarTest, EveryRowIsReachedByItsFullName) {
             continue;
         }
         EXPECT_EQ(r.first, year) << "row " << row << " " << Utf8(name.c_str());
+    }
+}
+
+// Rows mended against the chronology of 史记 (十二诸侯年表, 六国年表): a
+// ruler's 元年 is the year after his predecessor died, and his row ends where
+// his successor's begins (the last year is one of grace). Each row is reached
+// by its full name, as a user writes it.
+TEST(EraCalendarTest, MendedRowsBeginAndEndAsHistoryHasThem) {
+    const struct {
+        int row;
+        int first;
+        int last;
+    } kMended[] = {
+        // 后梁凤历, 后燕永康; 西晋武帝's and 宋前废帝's eras
+        {189, 913, 913}, {736, 396, 398}, {652, 265, 275}, {653, 275, 280}, {654, 280, 290}, {655, 290, 290},
+        {800, 465, 466}, {801, 465, 466},
+        // 周
+        {217, -544, -520}, {218, -520, -519}, {219, -519, -475}, {220, -475, -468},
+        // 楚
+        {234, -799, -790}, {235, -790, -763}, {236, -763, -757}, {240, -676, -671}, {241, -671, -625},
+        {246, -544, -540}, {247, -540, -529}, {249, -528, -515}, {250, -515, -488}, {251, -488, -431},
+        {254, -401, -380}, {255, -380, -369}, {262, -228, -227}, {263, -227, -223},
+        // 郑
+        {275, -806, -770}, {276, -770, -743}, {277, -743, -700}, {278, -700, -696}, {279, -696, -694},
+        {280, -694, -693}, {281, -693, -679}, {282, -679, -672}, {283, -672, -627}, {293, -500, -462},
+        {294, -462, -454}, {295, -454, -423},
+        // 晋
+        {315, -780, -745}, {316, -745, -738}, {317, -738, -723}, {318, -723, -717}, {322, -679, -676},
+        {323, -676, -650}, {328, -620, -606}, {329, -606, -599}, {330, -599, -580}, {331, -580, -572},
+        {332, -572, -557}, {334, -531, -525}, {335, -525, -511},
+        // 燕
+        {372, -492, -454}, {373, -454, -438}, {377, -361, -332}, {378, -332, -320}, {379, -320, -311},
+        {380, -311, -278}, {383, -257, -254}, {384, -254, -221},
+        // 姜齐, 鲁, 宋
+        {389, -730, -697}, {390, -697, -685}, {404, -488, -484}, {405, -484, -480}, {431, -572, -541},
+        {432, -541, -509}, {457, -610, -588}, {458, -588, -575},
+        // 陈
+        {468, -831, -795}, {469, -795, -780}, {470, -780, -777}, {471, -777, -754}, {473, -744, -706},
+        {474, -706, -706}, {475, -706, -699},
+        // 赵, 秦
+        {487, -408, -399}, {488, -399, -386}, {496, -235, -227}, {497, -227, -222}, {498, -821, -777},
+        {527, -250, -249}, {528, -249, -246},
+    };
+    for (const auto& m : kMended) {
+        const EraRow& r = EraTable[m.row];
+        EXPECT_EQ(m.first, r.first) << "row " << m.row;
+        EXPECT_EQ(m.last, r.last) << "row " << m.row;
+        // 郑厉公 reigned twice; his name reaches the first reign.
+        if (m.row == 282) continue;
+        const std::wstring name = Spell(r.dynasty) + Spell(r.emperor) + Spell(r.era);
+        auto year = [&](int number) {
+            wchar_t digits[8];
+            FormatChineseNumber(number, digits, true);
+            return EraCalendar::ParseEraYear((name + (number == 1 ? L"元" : digits)).c_str(), nullptr, nullptr);
+        };
+        const int years = m.last - m.first + 1;
+        EXPECT_EQ(m.first, year(1)) << "row " << m.row << " " << Utf8(name.c_str());
+        EXPECT_EQ(m.last, year(years)) << "row " << m.row << " " << Utf8(name.c_str());
+        EXPECT_EQ(-100003, year(years + 1)) << "row " << m.row << " " << Utf8(name.c_str());
     }
 }
 

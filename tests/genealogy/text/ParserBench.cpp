@@ -171,20 +171,11 @@ String WorstText()
 
 double ParseSeconds(const String& source, int repeats, bool* parsed, int* code);
 
-// The best of several rounds, each long enough for the clock.
 double BestParseSeconds(const String& text)
 {
     bool parsed = false;
     int code = 0;
-    double first = ParseSeconds(text, 1, &parsed, &code);
-    int repeats = first > 0.02 ? 1 : static_cast<int>(0.02 / (first > 1e-6 ? first : 1e-6)) + 1;
-    double best = first;
-    for (int round = 0; round < 3; ++round) {
-        double each = ParseSeconds(text, repeats, &parsed, &code);
-        if (each < best)
-            best = each;
-    }
-    return best;
+    return textshapes::BestSeconds([&] { ParseSeconds(text, 1, &parsed, &code); });
 }
 
 void ReportShapes()
@@ -302,5 +293,22 @@ int RunParserBench()
     }
 
     ReportShapes();
+
+    // Every clause adds one heir to the same list, far past any real text.
+    std::printf("many heir clauses of one list (立某兼祧 again and again; growing linearly):");
+    double previous = 0;
+    for (int units : {16000, 64000, 256000}) {
+        const String text = String(L"张三，李四长子，") + textshapes::Repeat(L"立某兼祧", (units - 8) / 4);
+        const double each = ParseSeconds(text, 1, &parsed, &code);
+        std::printf(" %d: %.1f ms", text.GetLength(), each * 1000.0);
+        if (previous > 0)
+            std::printf(" (x%.1f)", each / previous);
+        std::printf(units == 256000 ? " [error %d]\n" : ";", code);
+        previous = each;
+        if (each > 5.0) {
+            std::printf(" over 5 s, stopped\n");
+            break;
+        }
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "support/TestSupport.h"
+
 namespace textshapes {
 
 String Repeat(const wchar_t* unit, int times)
@@ -19,6 +21,25 @@ String DistinctName(int i)
                                    L"桐杨柳桃杏梨荷莲葵蕙芝芸荣耀辉煌";
     const int count = static_cast<int>(wcslen(units));
     return String(units[i / count % count], 1) + String(units[i % count], 1);
+}
+
+double BestSeconds(const std::function<void()>& once)
+{
+    auto secondsEach = [&](int repeats) {
+        const double start = testsupport::NowSeconds();
+        for (int i = 0; i < repeats; ++i)
+            once();
+        return (testsupport::NowSeconds() - start) / repeats;
+    };
+    const double first = secondsEach(1);
+    const int repeats = first > 0.02 ? 1 : static_cast<int>(0.02 / (first > 1e-6 ? first : 1e-6)) + 1;
+    double best = first;
+    for (int round = 0; round < 3; ++round) {
+        const double each = secondsEach(repeats);
+        if (each < best)
+            best = each;
+    }
+    return best;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // parser's benchmark and the live checker's benchmark time them at 2,000
 // units and beyond.
 
+#include <functional>
+
 #include "foundation/String.h"
 
 namespace textshapes {
@@ -21,5 +23,9 @@ String Repeat(const wchar_t* unit, int times);
 // Two-unit names that all differ (up to 89 x 89 of them), for lists of many
 // heirs or children; no unit of them begins a keyword.
 String DistinctName(int i);
+
+// Seconds per call of `once`: the best of a few rounds, each repeated often
+// enough for the clock.
+double BestSeconds(const std::function<void()>& once);
 
 }  // namespace textshapes

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameworkTestIds.h"
 #include "foundation/ModuleState.h"
@@ -14,6 +16,7 @@
 #include "ui/framework/DialogTemplate.h"
 #include "ui/framework/FrameworkTestSupport.h"
 #include "ui/framework/ResizableDialog.h"
+#include "ui/framework/WindowBase.h"
 
 namespace {
 
@@ -272,20 +275,14 @@ TEST(DialogTest, IdleMessagesFollowTheTemplateStyle) {
     }
 }
 
-TEST(DialogTest, NestedModalLoopLeavesTheOuterMessageIntact) {
+// Runs `inner` from the handler of a button of another dialog; the handler's
+// own message as it reads it once `inner` has returned.
+MSG RunFromAHandler(const std::function<void()>& inner) {
     TestDialog outer;
-    MSG afterInner = {};
-    int innerResult = 0;
+    MSG after = {};
     outer.onOther = [&](TestDialog& self) {
-        TestDialog inner;
-        fwtest::Script innerScript([&] {
-            HWND d = inner.GetHwnd();
-            if (d == nullptr || !IsWindowVisible(d)) return false;
-            Click(d, IDCANCEL);
-            return true;
-        });
-        innerResult = inner.DoModal(IDD_TEST_BASIC);
-        afterInner = *GetCurrentMessage();
+        inner();
+        after = *GetCurrentMessage();
         self.EndDialog(9);
     };
     fwtest::Script script([&] {
@@ -295,9 +292,92 @@ TEST(DialogTest, NestedModalLoopLeavesTheOuterMessageIntact) {
         return true;
     });
     EXPECT_EQ(outer.DoModal(IDD_TEST_BASIC), 9);
+    return after;
+}
+
+TEST(DialogTest, NestedModalLoopLeavesTheOuterMessageIntact) {
+    int innerResult = 0;
+    const MSG afterInner = RunFromAHandler([&] {
+        TestDialog inner;
+        fwtest::Script innerScript([&] {
+            HWND d = inner.GetHwnd();
+            if (d == nullptr || !IsWindowVisible(d)) return false;
+            Click(d, IDCANCEL);
+            return true;
+        });
+        innerResult = inner.DoModal(IDD_TEST_BASIC);
+    });
     EXPECT_EQ(innerResult, IDCANCEL);
     EXPECT_EQ(afterInner.message, static_cast<UINT>(WM_COMMAND));
     EXPECT_EQ(LOWORD(afterInner.wParam), IDC_TEST_OTHER);
+}
+
+// A control that claims Enter for itself, as the entry editor does: it
+// decides by the key in the MSG that IsDialogMessage hands it with
+// WM_GETDLGCODE, and records what it was asked about and what it typed.
+struct EnterClaim {
+    std::vector<std::pair<UINT, WPARAM>> asked;
+    int enterChars = 0;
+};
+
+LRESULT ClaimEnter(SubclassNode* node, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    EnterClaim* claim = static_cast<EnterClaim*>(Subclass::Data(node));
+    if (message == WM_GETDLGCODE) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg == nullptr) return DLGC_WANTCHARS;
+        claim->asked.emplace_back(msg->message, msg->wParam);
+        return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN ? DLGC_WANTALLKEYS : DLGC_WANTCHARS;
+    }
+    if (message == WM_CHAR && wParam == L'\r') {
+        ++claim->enterChars;
+        return 0;
+    }
+    return Subclass::CallNext(node, message, wParam, lParam);
+}
+
+class EnterClaimDialog : public TestDialog {
+public:
+    EnterClaim claim;
+    BOOL OnInitDialog() override {
+        HWND edit = GetDlgItem(GetHwnd(), IDC_TEST_SINGLE);
+        Subclass::Add(edit, &ClaimEnter, &claim);
+        SetFocus(edit);
+        return FALSE;
+    }
+};
+
+// Runs the dialog, sends Enter to its edit through the loop and then Escape.
+int EnterThenEscape(EnterClaimDialog& dialog) {
+    int step = 0;
+    fwtest::Script script([&] {
+        HWND d = dialog.GetHwnd();
+        if (d == nullptr || !IsWindowVisible(d)) return false;
+        HWND edit = GetDlgItem(d, IDC_TEST_SINGLE);
+        PostKey(edit, step++ == 0 ? VK_RETURN : VK_ESCAPE);
+        return step == 2;
+    });
+    const int result = dialog.DoModal(IDD_TEST_BASIC);
+    EXPECT_FALSE(script.TimedOut());
+    return result;
+}
+
+TEST(DialogTest, AControlAskedForItsDialogCodeSeesTheKeyTheLoopPumps) {
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "run from a handler of another dialog" : "run at the top");
+        EnterClaimDialog dialog;
+        int result = 0;
+        if (nested) {
+            const MSG outerAfter = RunFromAHandler([&] { result = EnterThenEscape(dialog); });
+            EXPECT_EQ(outerAfter.message, static_cast<UINT>(WM_COMMAND));
+        } else {
+            result = EnterThenEscape(dialog);
+        }
+        // Enter was the control's, not the default button's.
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_FALSE(dialog.claim.asked.empty());
+        EXPECT_EQ(dialog.claim.asked.front(), std::make_pair(static_cast<UINT>(WM_KEYDOWN), WPARAM{VK_RETURN}));
+        EXPECT_EQ(dialog.claim.enterChars, 1);
+    }
 }
 
 TEST(DialogTest, SafeOwnerClimbsToTheTopLevelWindow) {
