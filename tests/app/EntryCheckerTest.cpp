@@ -429,6 +429,11 @@ TEST_F(EntryCheckerTest, PasteUndoAndRedoAfterMarkingLeaveTheRightMarks) {
         ASSERT_TRUE(guidriver::SetClipboard(text));
         pressCtrl('V');
     };
+    auto pasteOver = [&](LONG start, LONG end, const wchar_t* text) {
+        CHARRANGE range = {start, end};
+        SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        paste(text);
+    };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -441,30 +446,13 @@ TEST_F(EntryCheckerTest, PasteUndoAndRedoAfterMarkingLeaveTheRightMarks) {
         {"undo the typing", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
         {"undo the paste", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/"},
         {"redo the paste", [&] { SendMessageW(editor_, EM_REDO, 0, 0); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
-        {"paste over the first list",
-         [&] {
-             CHARRANGE first = {7, 14};
-             SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&first));
-             paste(L"，生子");
-         },
-         L"张三，李四长子，生子，养子一/乙/"},
+        {"paste over the first list", [&] { pasteOver(7, 14, L"，生子"); }, L"张三，李四长子，生子，养子一/乙/"},
         {"undo that paste", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
         // A list without names: its keyword is red.
-        {"paste over everything",
-         [&] {
-             pressCtrl('A');
-             paste(L"张三，李四长子，养子");
-         },
-         L"张三，李四长子，养子"},
+        {"paste over everything", [&] { pasteOver(0, -1, L"张三，李四长子，养子"); }, L"张三，李四长子，养子"},
         // A list pasted before it makes it the repeated one: struck through,
         // red as before.
-        {"paste a list before it",
-         [&] {
-             CHARRANGE caret = {8, 8};
-             SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-             paste(L"养子一/丙/，");
-         },
-         L"张三，李四长子，养子一/丙/，养子"},
+        {"paste a list before it", [&] { pasteOver(8, 8, L"养子一/丙/，"); }, L"张三，李四长子，养子一/丙/，养子"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
