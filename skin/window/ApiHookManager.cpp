@@ -515,10 +515,10 @@ void ApiHookManager::OnModuleLoaded(HMODULE module, DWORD flags) {
     const LONG loads = g_libraryLoads;
     if (loadNotification && loads == passLoads) return;
     RefreshExcludedHandles(true);
-    if (IsExcludedModule(module)) return;
     passLoads = loads;
     // A load brings its dependencies along (Msftedit.dll brings the editor's
-    // own library under Wine): every module that is not patched yet is.
+    // own library under Wine), an excluded library's too: every module that
+    // is not patched yet is, the excluded ones left as they are.
     const HMODULE own = ApiHookManager::OwnModule();
     for (HMODULE loaded : ListModules()) {
         if (loaded == own || IsExcludedModule(loaded)) continue;

@@ -688,6 +688,8 @@ BOOL CallRealAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyl
     return Original(HookAdjustWindowRectEx, &::AdjustWindowRectEx)(rect, style, menu, exStyle);
 }
 
+DWORD CallRealGetSysColor(int index) { return Original(HookGetSysColor, &::GetSysColor)(index); }
+
 DWORD WINAPI SkinThreadStart(void* parameter) {
     ThreadStartThunk* thunk = static_cast<ThreadStartThunk*>(parameter);
     const LPTHREAD_START_ROUTINE routine = thunk->routine;

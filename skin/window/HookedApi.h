@@ -22,6 +22,9 @@ BOOL DispatchDefProc(HWND window, FARPROC realFunction, int kind, ULONG_PTR extr
 // AdjustWindowRectEx as the system computes it, for sizing frames the
 // system's way.
 BOOL CallRealAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// The system's own colour, which the system's drawing in its own modules
+// uses.
+DWORD CallRealGetSysColor(int index);
 
 // The thread entry of threads started through the CreateThread replacement:
 // the new thread gets the creation hook before its routine runs.

@@ -13,28 +13,32 @@ public:
     static MenuSound& Instance();
 
     explicit MenuSound(Player player);
-    // Stops the thread and closes the event.
+    // Stops the thread.
     ~MenuSound();
     MenuSound(const MenuSound&) = delete;
     MenuSound& operator=(const MenuSound&) = delete;
 
     // Starts the thread when there is none; never waits for a sound.
     void Play(int sound);
-    // Ends the thread; a sound still playing is cut short.
+    // Ends the thread: a sound still playing is cut short, and a thread that
+    // has not ended after about a second (a sound call that never returns) is
+    // left to end by itself, never killed.
     void Stop();
 
     bool HasThread() const { return thread_ != nullptr; }
 
 private:
+    // What a worker thread reads: its own, so that a thread left running
+    // never reads the object that let it go.
+    struct Worker;
+
     bool Start();
-    static DWORD WINAPI ThreadProc(void* self);
-    void Run();
+    static DWORD WINAPI ThreadProc(void* worker);
+    static DWORD WINAPI CutProc(void* worker);
 
     bool enabled_;
-    volatile LONG requested_;
     HANDLE thread_;
-    volatile LONG stop_;
-    HANDLE event_;
+    Worker* worker_;
     Player player_;
 };
 

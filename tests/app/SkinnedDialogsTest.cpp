@@ -130,6 +130,24 @@ bool SendSettles(HWND window) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
 }
 
+// The window and its visible children have no paint pending, and the
+// program's thread has come back to its queue since: what it was asked to
+// paint is painted (a picture taken earlier shows the window unpainted, and
+// under load two such pictures in a row agree).
+bool Painted(HWND window) {
+    std::vector<HWND> windows = {window};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM list) -> BOOL {
+            if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND w : windows)
+        if (GetUpdateRect(w, nullptr, FALSE)) return false;
+    return SendSettles(window);
+}
+
 BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
     auto* list = reinterpret_cast<std::vector<HWND>*>(param);
     list->push_back(child);
@@ -168,6 +186,7 @@ Scene Capture(const std::wstring& name, HWND window, const std::wstring& path) {
         scene.controls.push_back(c);
     }
     Pixels last;
+    EXPECT_TRUE(WaitUntil([&] { return Painted(window); })) << "the window was never painted";
     WaitUntil([&] {
         SendSettles(window);
         Pixels now = Screenshot(window, path);
@@ -546,24 +565,29 @@ TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     ASSERT_GT(w, 20);
     ASSERT_GT(h, 20);
-    Pixels last;
-    WaitUntil([&] {
-        SendSettles(popup);
-        Pixels now = Screenshot(popup, ShotFolder() + L"Start-system-menu-skinned.bmp");
-        const bool same = !now.bgr.empty() && now.width == last.width && now.height == last.height && now.bgr == last.bgr;
-        last = std::move(now);
-        return same;
-    });
-    ASSERT_EQ(w, last.width);
-    Scene shown;
-    shown.pixels = std::move(last);
     // The borders as the theme draws them at the popup's size.
     SkinThemeData* menuTheme = theme.schema->OpenThemeData(String(L"MENU"));
     ASSERT_NE(nullptr, menuTheme);
     drawtest::Canvas borders(w, h, RGB(1, 2, 3));
     const RECT all = {0, 0, w, h};
     menuTheme->DrawBackground(borders.dc, 10, 0, &all);
-    for (const POINT& p : std::vector<POINT>{{w / 2, 0}, {0, h / 2}, {w - 1, h / 2}, {w / 2, h - 1}}) {
+    const std::vector<POINT> probes = {{w / 2, 0}, {0, h / 2}, {w - 1, h / 2}, {w / 2, h - 1}};
+    // The popup painted, its thread back at its queue, and the screen
+    // showing it: the menu's own loop paints when its queue runs empty, and
+    // Wine puts a window's pixels on the screen when its thread goes idle.
+    // Only then does the picture count; a wrong look shows once it is there.
+    Scene shown;
+    EXPECT_TRUE(WaitUntil([&] { return Painted(popup); })) << "the popup was never painted";
+    WaitUntil([&] {
+        if (!Painted(popup)) return false;
+        shown.pixels = Screenshot(popup, ShotFolder() + L"Start-system-menu-skinned.bmp");
+        if (shown.pixels.width != w || shown.pixels.height != h) return false;
+        for (const POINT& p : probes)
+            if (shown.At(p.x, p.y) != borders.Pixel(p.x, p.y)) return false;
+        return true;
+    });
+    ASSERT_EQ(w, shown.pixels.width);
+    for (const POINT& p : probes) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(Hex(borders.Pixel(p.x, p.y)), Hex(shown.At(p.x, p.y)));
     }

@@ -55,3 +55,12 @@ struct EdgeSizes {
 EdgeSizes GetEdgeSizes(const SkinMetrics* metrics);
 // The themed brush of a system colour, the system's without metrics.
 HBRUSH ThemedBrush(const SkinMetrics* metrics, int index);
+
+// A monochrome mask (selected in `mask`) embossed at (x, y): its black pixels
+// in the themed highlight one pixel down and right, then in the themed
+// shadow in place; white pixels leave the target as it is.
+void DrawEmbossedMask(HDC dc, HDC mask, int x, int y, int cx, int cy, const SkinMetrics* metrics);
+// A disabled bitmap or icon, embossed as the system draws one: its dark
+// pixels are the embossed ink, its light and transparent ones show the
+// ground.
+void DrawDisabledImage(HDC dc, HANDLE image, bool icon, int x, int y, int cx, int cy, const SkinMetrics* metrics);

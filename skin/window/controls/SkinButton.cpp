@@ -49,7 +49,7 @@ private:
 
 SkinObject* SkinButton::CreateInstance() { return new (std::nothrow) SkinButton; }
 
-SkinButton::SkinButton() : hover(FALSE), pressed(FALSE) {
+SkinButton::SkinButton() : hover(FALSE), pressed(FALSE), leftToSystem_(-1) {
     SkinObject::classList = L"BUTTON";
     ctlColorMessage = WM_CTLCOLORBTN;
 }
@@ -111,18 +111,25 @@ LRESULT SkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-bool SkinButton::LeftToSystem() const {
-    const DWORD type = Type();
-    return type == BS_OWNERDRAW || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK;
+bool SkinButton::LeftToSystem(UINT message) {
+    if (message == WM_STYLECHANGED || leftToSystem_ < 0) {
+        const DWORD type = Type();
+        leftToSystem_ = type == BS_OWNERDRAW || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK;
+    }
+    const bool left = leftToSystem_ != 0;
+    // The button's own BM_SETSTYLE changes the type without WM_STYLECHANGED:
+    // it is read again after it.
+    if (message == BM_SETSTYLE) leftToSystem_ = -1;
+    return left;
 }
 
 BOOL SkinButton::OnHookMessage(UINT message, WPARAM* wParam, LPARAM* lParam, LRESULT* result) {
-    if (LeftToSystem()) return FALSE;
+    if (LeftToSystem(message)) return FALSE;
     return SkinWindow::OnHookMessage(message, wParam, lParam, result);
 }
 
 BOOL SkinButton::OnHookDefWindowProc(UINT message, WPARAM* wParam, LPARAM* lParam, LRESULT* result) {
-    if (LeftToSystem()) return FALSE;
+    if (LeftToSystem(message)) return FALSE;
     if ((message == WM_PAINT || message == WM_PRINTCLIENT) && *wParam) {
         PaintTo(reinterpret_cast<HDC>(*wParam));
         *result = message == WM_PRINTCLIENT ? 1 : 0;
@@ -471,10 +478,11 @@ void SkinButton::DrawContent(HDC dc, int part, int state) {
         break;
     }
 
-    if (image) {
-        const UINT kind = (style & BS_BITMAP) ? DST_BITMAP : DST_ICON;
+    if (image && state == 4) {
+        DrawDisabledImage(dc, image, !(style & BS_BITMAP), x, y, cx, cy, GetMetrics());
+    } else if (image) {
         DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(image), 0, x, y, cx, cy,
-                   kind | (state == 4 ? DSS_DISABLED : 0));
+                   (style & BS_BITMAP) ? DST_BITMAP : DST_ICON);
     } else if (type != BS_USERBUTTON) {
         if (QueryUiState(window) & UISF_HIDEACCEL) format |= DT_HIDEPREFIX;
         if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_RTLREADING) format |= DT_RTLREADING;

@@ -54,8 +54,12 @@ public:
     BOOL pressed;   // the last BM_SETSTATE asked for the pushed look
 
 private:
+    int leftToSystem_;   // -1 until read
     DWORD Type() const { return static_cast<DWORD>(GetWindowLongPtrW(GetHwnd(), GWL_STYLE)) & BS_TYPEMASK; }
-    bool LeftToSystem() const;
+    // Owner-drawn buttons and command links: every message is theirs. Asked
+    // on every message, so the type is kept until the style changes: under
+    // Wine reading the style costs more than the rest of the routing.
+    bool LeftToSystem(UINT message);
     LRESULT OnSetState(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, int x, int y);

@@ -109,7 +109,27 @@ void SkinComboBox::Paint(HDC dc) {
 
 void SkinComboBox::PaintDropDown(HDC dc) {
     HWND window = GetHwnd();
-    RECT client = SkinClientRect(window);
+    const RECT client = SkinClientRect(window);
+
+    // The edit field of a CBS_DROPDOWN combo box paints itself, and is not
+    // repainted when the combo box alone is: the copy leaves it alone.
+    const int saved = SaveDC(dc);
+    HWND edit = GetWindow(window, GW_CHILD);
+    if (edit && IsWindowVisible(edit)) {
+        RECT field;
+        GetWindowRect(edit, &field);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&field), 2);
+        ExcludeClipRect(dc, field.left, field.top, field.right, field.bottom);
+    }
+    {
+        BufferedDC buffer(dc, &client);
+        PaintDropDownInto(buffer.Get() ? buffer.Get() : dc, client);
+    }
+    RestoreDC(dc, saved);
+}
+
+void SkinComboBox::PaintDropDownInto(HDC target, RECT client) {
+    HWND window = GetHwnd();
     const bool pressed = GetKeyState(VK_LBUTTON) < 0 && SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != 0;
     const bool isHot = hot || GetCapture() == window;
     const bool enabled = IsWindowEnabled(window) != FALSE;
@@ -118,9 +138,6 @@ void SkinComboBox::PaintDropDown(HDC dc) {
     const SkinMetrics* metrics = GetMetrics();
     const int cxVScroll = metrics ? metrics->cxVScroll : GetSystemMetrics(SM_CXVSCROLL);
     const int systemWidth = metrics ? metrics->systemVScrollWidth : GetSystemMetrics(SM_CXVSCROLL);
-
-    BufferedDC buffer(dc, &client);
-    HDC target = buffer.Get() ? buffer.Get() : dc;
     HBRUSH background = FillParentBackground(target, client, GetCtlColorMessage());
 
     painting = TRUE;

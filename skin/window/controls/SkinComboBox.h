@@ -29,5 +29,7 @@ protected:
 
 private:
     void PaintDropDown(HDC dc);
+    // The drop-down look drawn into the buffer over the client rectangle.
+    void PaintDropDownInto(HDC target, RECT client);
     void PaintSimple(HDC dc);
 };

@@ -77,17 +77,26 @@ RECT SkinDateTime::GetDropButtonRect() const {
     return rect;
 }
 
+bool SkinDateTime::IsCalendarOpen() const {
+    HWND calendar = reinterpret_cast<HWND>(SendMessageW(GetHwnd(), DTM_GETMONTHCAL, 0, 0));
+    return calendar && IsWindowVisible(calendar);
+}
+
 void SkinDateTime::OnLButtonDown(int x, int y) {
     HWND window = GetHwnd();
     const RECT button = GetDropButtonRect();
     const POINT point = {x, y};
-    if (IsWindowEnabled(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & DTS_UPDOWN) &&
-        PtInRect(&button, point)) {
+    // The flat look keeps the control's own button, which takes its own
+    // clicks.
+    if (IsWindowEnabled(window) && !(GetWindowLongPtrW(window, GWL_STYLE) & DTS_UPDOWN) && !IsFlatStyle() &&
+        PtInRect(&button, point) && !IsCalendarOpen()) {
         // The skin's button is not where the control's own one may be: the
-        // calendar is opened the keyboard's way.
+        // calendar is opened the keyboard's way. A control that ignores the
+        // keys (Wine's) still gets the click, on its own button's strip, as
+        // does a click that closes the open calendar.
         SetFocus(window);
         DefWindowProc(WM_SYSKEYDOWN, VK_DOWN, 0);
-        return;
+        if (IsCalendarOpen()) return;
     }
     Default();
 }

@@ -26,6 +26,8 @@ public:
     static bool IsFlatStyle(DWORD comCtl32Version, DWORD exStyle);
     bool IsFlatStyle() const;
     RECT GetDropButtonRect() const;
+    // The drop-down calendar shows.
+    bool IsCalendarOpen() const;
 
 private:
     void OnLButtonDown(int x, int y);

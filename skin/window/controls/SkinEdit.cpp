@@ -15,19 +15,24 @@ UINT SkinEdit::GetCtlColorMessage() {
     return WM_CTLCOLOREDIT;
 }
 
-void SkinEdit::DrawNonClient(HDC dc) {
+RECT SkinEdit::OverlapStrip() const {
     HWND window = GetHwnd();
     HWND next = GetWindow(window, GW_HWNDNEXT);
-    if (next && next != window) {
-        RECT mine = {}, theirs = {}, overlap = {};
-        GetWindowRect(window, &mine);
-        GetWindowRect(next, &theirs);
-        // An up-down control attached to the edit covers exactly two of its
-        // pixels; the frame is not drawn under them.
-        if (IntersectRect(&overlap, &mine, &theirs) && overlap.right - overlap.left == 2) {
-            OffsetRect(&overlap, -mine.left, -mine.top);
-            ExcludeClipRect(dc, overlap.left, overlap.top, overlap.right, overlap.bottom);
-        }
-    }
+    RECT mine = {}, theirs = {}, overlap = {};
+    if (!next || next == window || !GetWindowRect(window, &mine) || !GetWindowRect(next, &theirs)) return RECT{};
+    // An up-down control attached to the edit covers exactly two of its
+    // pixels; the frame is not drawn under them.
+    if (!IntersectRect(&overlap, &mine, &theirs) || overlap.right - overlap.left != 2) return RECT{};
+    OffsetRect(&overlap, -mine.left, -mine.top);
+    return overlap;
+}
+
+void SkinEdit::ClipNonClient(HDC dc) {
+    const RECT strip = OverlapStrip();
+    if (!IsRectEmpty(&strip)) ExcludeClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
+}
+
+void SkinEdit::DrawNonClient(HDC dc) {
+    ClipNonClient(dc);
     SkinWindow::DrawNonClient(dc);
 }

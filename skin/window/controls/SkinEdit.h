@@ -15,4 +15,9 @@ public:
 
     UINT GetCtlColorMessage() override;
     void DrawNonClient(HDC dc) override;
+    void ClipNonClient(HDC dc) override;
+
+    // The strip of the window (in window coordinates) that an attached
+    // up-down control covers; empty when none does.
+    RECT OverlapStrip() const;
 };

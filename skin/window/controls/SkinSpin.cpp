@@ -23,16 +23,21 @@ LRESULT SkinSpin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     switch (message) {
     case WM_MOUSEMOVE:
-        OnMouseMove(x, y);
-        return 0;
+    case WM_MOUSELEAVE: {
+        // The control's auto-repeat learns from the moves whether the pointer
+        // is still on the pressed arrow.
+        const LRESULT result = SkinWindow::WindowProc(message, wParam, lParam);
+        if (message == WM_MOUSEMOVE)
+            OnMouseMove(x, y);
+        else
+            OnMouseMove(-1, -1);
+        return result;
+    }
     case WM_LBUTTONDOWN:
         OnLButtonDown(wParam, x, y);
         return 0;
     case WM_LBUTTONUP:
         OnLButtonUp(wParam, x, y);
-        return 0;
-    case WM_MOUSELEAVE:
-        OnMouseMove(-1, -1);
         return 0;
     case WM_PAINT: {
         PaintDC dc(GetHwnd(), reinterpret_cast<HDC>(wParam));

@@ -79,11 +79,16 @@ LRESULT SkinTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnPaint(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_MOUSEMOVE:
-        OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
-    case WM_MOUSELEAVE:
-        OnMouseMove(-1, -1);
-        return 0;
+    case WM_MOUSELEAVE: {
+        // The control sees the moves too: its tooltips learn of them only
+        // from its own handling, and its hot-tracking needs the leave.
+        const LRESULT result = SkinWindow::WindowProc(message, wParam, lParam);
+        if (message == WM_MOUSEMOVE)
+            OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        else
+            OnMouseMove(-1, -1);
+        return result;
+    }
     case WM_PRINTCLIENT:
         if (wParam) PaintTabs(reinterpret_cast<HDC>(wParam));
         return 1;

@@ -16,8 +16,6 @@
 namespace {
 
 const int kButtonPart = 1, kSplitPart = 3, kSplitDropPart = 4, kSeparatorPart = 5;
-// Mask pixels that are black take the selected brush; white keep the target.
-const DWORD kRopPSDPxax = 0x00B8074A;
 
 bool GetButton(HWND window, int index, TBBUTTON& button) {
     button = {};
@@ -435,16 +433,7 @@ void SkinToolBar::DrawEmbossed(HDC dc, HIMAGELIST list, int image, int x, int y)
     params.rgbBk = GetSysColor(COLOR_BTNHIGHLIGHT);
     ImageList_DrawIndirect(&params);
 
-    const SkinMetrics* metrics = GetMetrics();
-    const COLORREF oldText = SetTextColor(dc, 0);
-    const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
-    HGDIOBJ oldBrush = SelectObject(dc, ThemedBrush(metrics, COLOR_BTNHIGHLIGHT));
-    BitBlt(dc, x + 1, y + 1, cx, cy, maskDc, 0, 0, kRopPSDPxax);
-    SelectObject(dc, ThemedBrush(metrics, COLOR_BTNSHADOW));
-    BitBlt(dc, x, y, cx, cy, maskDc, 0, 0, kRopPSDPxax);
-    SelectObject(dc, oldBrush);
-    SetTextColor(dc, oldText);
-    SetBkColor(dc, oldBack);
+    DrawEmbossedMask(dc, maskDc, x, y, cx, cy, GetMetrics());
 
     SelectObject(maskDc, oldMask);
     DeleteObject(mask);

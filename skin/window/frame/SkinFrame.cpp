@@ -1,11 +1,14 @@
 #include "skin/window/frame/SkinFrame.h"
 
+#include <algorithm>
 #include <new>
 
+#include "skin/theme/GdiHelpers.h"
 #include "skin/theme/PaintBuffer.h"
 #include "skin/theme/SkinMetrics.h"
 #include "skin/theme/SkinSchema.h"
 #include "skin/theme/SkinThemeData.h"
+#include "skin/window/HookedApi.h"
 #include "skin/window/menu/MenuTracker.h"
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/Gdi.h"
@@ -26,6 +29,22 @@ String WithoutPrefixes(const String& text) {
         shown += String(p, 1);
     }
     return shown;
+}
+
+// The bitmap of an item that carries one of its own (Wine puts a maximized
+// MDI child's icon into the frame's bar so), not one of the system's
+// predefined HBMMENU_ values; else null.
+HBITMAP OwnItemBitmap(const MenuItem* item) {
+    HBITMAP bitmap = item->GetBitmapKind();
+    const ULONG_PTR value = reinterpret_cast<ULONG_PTR>(bitmap);
+    if (bitmap == HBMMENU_CALLBACK || value <= reinterpret_cast<ULONG_PTR>(HBMMENU_POPUP_MINIMIZE)) return nullptr;
+    return GetObjectType(bitmap) == OBJ_BITMAP ? bitmap : nullptr;
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof(info), &info);
+    return SIZE{info.bmWidth, info.bmHeight};
 }
 
 }  // namespace
@@ -127,6 +146,8 @@ void SkinFrame::LayoutMenuBar() {
         int width;
         if (item->GetBitmapKind() == HBMMENU_SYSTEM)
             width = 20;
+        else if (HBITMAP bitmap = OwnItemBitmap(item))
+            width = std::max(20, static_cast<int>(BitmapSize(bitmap).cx) + 4);
         else if (item->IsSeparator())
             width = 6;
         else if (item->IsMdiSysButton())
@@ -183,6 +204,15 @@ void SkinFrame::DrawMenuBar(HDC dc) {
                 if (HICON icon = GetWindowIconHandle(child, false))
                     DrawIconEx(dc, (r.left + r.right - 16) / 2, (r.top + r.bottom - 16) / 2, icon, 16, 16, 0, nullptr,
                                DI_NORMAL);
+            }
+        } else if (HBITMAP bitmap = OwnItemBitmap(item)) {
+            // The system drew it on its own menu colour, which goes.
+            const SIZE size = BitmapSize(bitmap);
+            ScratchDC source(dc, bitmap);
+            if (source.Ok()) {
+                const int x = (r.left + r.right - size.cx) / 2, y = (r.top + r.bottom - size.cy) / 2;
+                TransparentBlit(dc, RECT{x, y, x + size.cx, y + size.cy}, source.Get(), RECT{0, 0, size.cx, size.cy},
+                                CallRealGetSysColor(COLOR_MENU));
             }
         } else if (item->IsSeparator()) {
         } else if (item->IsMdiSysButton()) {

@@ -458,7 +458,6 @@ void SkinWindow::OnNcPaint() {
         Default();
         return;
     }
-    UpdateCaptionButtons();
     PaintNonClient();
 }
 
@@ -483,6 +482,7 @@ void SkinWindow::PaintNonClient() {
     ClientToScreen(window, &origin);
     OffsetRect(&client, origin.x - whole.left, origin.y - whole.top);
     OffsetRect(&whole, -whole.left, -whole.top);
+    ClipNonClient(dc);
     {
         // One buffer and one copy: Wine copies tall narrow pieces row by row,
         // so a buffer per scroll bar costs more than the whole frame.
@@ -496,6 +496,7 @@ void SkinWindow::DrawNonClient(HDC dc) {
     if (nestedRecalc) return;
     SkinSchema* schema = GetSchema();
     if (!schema) return;
+    UpdateCaptionButtons();
     schema->DrawFrame(dc, this);
     for (int i = SB_VERT; i >= SB_HORZ; --i) {
         ScrollBarState& bar = bars[i];
@@ -540,7 +541,20 @@ bool SkinWindow::IsInSizableCorner() const {
 void SkinWindow::UpdateCaptionButtons() {
     HWND window = GetHwnd();
     const DWORD style = Style(window), ex = ExStyle(window);
-    if (style == cachedStyle && ex == cachedExStyle) return;
+    if (style != cachedStyle || ex != cachedExStyle) BuildCaptionButtons(style, ex);
+    // A window greys and enables SC_CLOSE without a style change (a message
+    // box counting down does), so its state is read at every paint.
+    CaptionButton* close = FindCaptionButton(HTCLOSE);
+    if (close && !(ex & (WS_EX_TOOLWINDOW | WS_EX_MDICHILD))) {
+        HMENU system = GetSystemMenu(window, FALSE);
+        // Removed from the system menu (or no system menu at all) counts as
+        // disabled, as the system draws it.
+        const UINT state = system ? GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) : static_cast<UINT>(-1);
+        close->enabled = state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+    }
+}
+
+void SkinWindow::BuildCaptionButtons(DWORD style, DWORD ex) {
     cachedStyle = style;
     cachedExStyle = ex;
     ClearCaptionButtons();
@@ -552,16 +566,7 @@ void SkinWindow::UpdateCaptionButtons() {
     auto add = [&](int hit, int part, UINT command, bool enabled) {
         captionButtons.push_back(new CaptionButton(this, hit, part, command, enabled));
     };
-    if (sysMenu) {
-        bool enabled = true;
-        if (!tool && !(ex & WS_EX_MDICHILD)) {
-            HMENU system = GetSystemMenu(window, FALSE);
-            if (system && (GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) &&
-                GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1))
-                enabled = false;
-        }
-        add(HTCLOSE, tool ? 19 : 18, SC_CLOSE, enabled);
-    }
+    if (sysMenu) add(HTCLOSE, tool ? 19 : 18, SC_CLOSE, true);
     if (!maximized && boxes) add(HTMAXBUTTON, 17, SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0);
     if (!minimized) {
         if (maximized && boxes) add(HTMAXBUTTON, 21, SC_RESTORE, (style & WS_MAXIMIZEBOX) != 0);
@@ -811,8 +816,13 @@ BOOL SkinWindow::TrackNcHover(POINT screen) {
 // ---------------------------------------------------------------- clicks
 
 void SkinWindow::OnNcLButtonDown(int hitCode, POINT screen) {
-    if (hotButton) TrackCaptionButton();
     const POINT p = ScreenToWindow(screen);
+    // The button under the press, hot or not: a window that appeared under a
+    // resting pointer has had no move to light one.
+    if (CaptionButton* button = CaptionButtonAt(p, true)) {
+        TrackCaptionButton(button->hitCode);
+        return;
+    }
     if (ScrollBarState* bar = ScrollBarAt(p)) {
         TrackScrollBar(p.x, p.y, *bar, GetKeyState(VK_SHIFT) < 0);
         return;
@@ -821,14 +831,23 @@ void SkinWindow::OnNcLButtonDown(int hitCode, POINT screen) {
     Default();
 }
 
-void SkinWindow::TrackCaptionButton() {
+CaptionButton* SkinWindow::FindCaptionButton(int hitCode) const {
+    for (CaptionButton* button : captionButtons)
+        if (button->hitCode == hitCode) return button;
+    return nullptr;
+}
+
+void SkinWindow::TrackCaptionButton(int hitCode) {
     HWND window = GetHwnd();
-    CaptionButton* button = hotButton;
+    // The loop dispatches the thread's other messages, and a style change
+    // among them rebuilds the buttons: only the hit code is kept across a
+    // dispatch, and the button is looked up again after each one.
+    CaptionButton* button = FindCaptionButton(hitCode);
     if (!button) return;
     SetCapture(window);
-    pressedButton = button;
+    hotButton = pressedButton = button;
     RedrawNonClient();
-    bool click = false;
+    bool click = false, over = true;
     if (GetCapture() == window) {
         MSG msg;
         for (;;) {
@@ -839,23 +858,26 @@ void SkinWindow::TrackCaptionButton() {
                 break;
             }
             if (got == -1) break;
+            button = FindCaptionButton(hitCode);
             if (msg.message == WM_LBUTTONUP) {
-                click = pressedButton == button;
+                click = over && button && button->enabled;
                 break;
             }
             if (msg.message == WM_NCMOUSELEAVE) continue;
             if (msg.message == WM_MOUSEMOVE) {
                 const POINT p = ScreenToWindow(msg.pt);
-                CaptionButton* now = PtInRect(&button->rect, p) ? button : nullptr;
-                if (now != pressedButton) {
-                    pressedButton = now;
-                    hotButton = now ? button : nullptr;
+                const bool now = button && PtInRect(&button->rect, p);
+                if (now != over || pressedButton != (now ? button : nullptr)) {
+                    over = now;
+                    hotButton = pressedButton = now ? button : nullptr;
                     RedrawNonClient();
                 }
                 continue;
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            button = FindCaptionButton(hitCode);
+            hotButton = pressedButton = over ? button : nullptr;
         }
     }
     hotButton = nullptr;

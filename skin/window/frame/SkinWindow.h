@@ -46,6 +46,9 @@ public:
     virtual void RecalcMenuBar();
     virtual UINT GetCtlColorMessage();
     virtual void DrawNonClient(HDC dc);
+    // Leaves out of a window DC what the frame must not cover (a sibling's
+    // strip over the frame); the frame's buffer is copied through that clip.
+    virtual void ClipNonClient(HDC) {}
     // True when the command was handled here.
     virtual BOOL OnSysCommandMenus(UINT command, LPARAM lParam);
     // Non-zero when something is hot; (-1, -1) clears.
@@ -72,7 +75,10 @@ public:
     // Slot 19 on the window DC, through one off-screen buffer of the whole
     // window that is copied to everything but the client area.
     void PaintNonClient();
+    // Rebuilds the buttons when the style pair changed; reads the close
+    // button's state every time.
     void UpdateCaptionButtons();
+    void BuildCaptionButtons(DWORD style, DWORD exStyle);
     void UpdateWindowRegion(int width, int height);
 
     // Scroll bars.
@@ -119,7 +125,9 @@ protected:
     void OnSysKeyUp(WPARAM key, LPARAM flags);
     void OnSysCommand(UINT command, LPARAM lParam);
     LRESULT OnPrint(HDC dc, LPARAM flags);
-    void TrackCaptionButton();
+    // The press loop of the caption button with the hit code.
+    void TrackCaptionButton(int hitCode);
+    CaptionButton* FindCaptionButton(int hitCode) const;
     // The part of a bar under a window point: its state and the bar's id.
     ScrollBarState* ScrollBarAt(POINT windowPoint);
     CaptionButton* CaptionButtonAt(POINT windowPoint, bool enabledOnly);

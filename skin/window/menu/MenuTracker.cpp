@@ -26,6 +26,16 @@ wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wc
 
 bool IsSystemModel(const SkinMenu* menu) { return menu && menu->bar && menu->systemMenu; }
 
+// A popup taller than its monitor scrolls by this many pixels at each tick
+// while the pointer rests on one of its arrows.
+const int kScrollStep = 16;
+const UINT kScrollInterval = 30;
+
+int MonitorHeightAt(POINT point) {
+    const RECT monitor = MultiMonitorApi::Instance().GetMonitorRectFromPoint(point);
+    return monitor.bottom - monitor.top;
+}
+
 }  // namespace
 
 MenuTracker::MenuTracker(HWND owner)
@@ -325,7 +335,13 @@ bool MenuTracker::DispatchInput(const MSG& msg) {
     case WM_TIMER: {
         SkinMenu* menu = FindPopupByWindow(msg.hwnd);
         if (!menu || menu->bar) return false;
-        if (msg.wParam == kSubmenuOpenTimer && menu->openTimer == kSubmenuOpenTimer) {
+        if (msg.wParam == kMenuScrollTimer) {
+            // Scrolls on while the pointer rests on an arrow with more to show.
+            POINT cursor;
+            GetCursorPos(&cursor);
+            const int direction = menu->ScrollArrowAt(cursor);
+            if (!direction || !menu->ScrollBy(direction * kScrollStep)) KillTimer(menu->window, kMenuScrollTimer);
+        } else if (msg.wParam == kSubmenuOpenTimer && menu->openTimer == kSubmenuOpenTimer) {
             menu->toggle = false;
             OpenSubmenu(menu);
         } else if (msg.wParam == kSubmenuCloseTimer && menu->closeTimer == kSubmenuCloseTimer) {
@@ -413,6 +429,7 @@ void MenuTracker::OnMouseMove(POINT point) {
         OnButtonDown(menu, index, false);
         return;
     }
+    if (index < 0 && menu->ScrollArrowAt(point)) SetTimer(menu->window, kMenuScrollTimer, kScrollInterval, nullptr);
     MenuItem* item = menu->GetItem(index);
     SelectItem(menu, index);
     if (item && item->IsEnabled() && item->GetSubMenu()) {
@@ -500,6 +517,8 @@ void MenuTracker::SelectItem(SkinMenu* menu, int index) {
             StartCloseTimer(menu);
     }
     menu->selected = index;
+    // The keyboard brings an item scrolled out of a tall popup into view.
+    if (inputMode == kKeyboard && !menu->bar) menu->ScrollIntoView(index);
     menu->Redraw();
     NotifySelect(menu);
 }
@@ -573,8 +592,9 @@ HWND MenuTracker::OpenSubmenu(SkinMenu* menu) {
             menu->openChild = child;
             if (menu->bar) menu->follow = true;
             UpdateWindow(owner_);
-            const SIZE size = child->MeasurePopup();
-            const POINT at = PlaceSubmenu(child, menu, item->GetRect(), size);
+            const RECT anchor = item->GetRect();
+            const SIZE size = child->LimitHeight(child->MeasurePopup(), MonitorHeightAt(POINT{anchor.left, anchor.top}));
+            const POINT at = PlaceSubmenu(child, menu, anchor, size);
             PlayMenuSound(MenuSound::kPopup);
             SetWindowPos(child->window, HWND_TOPMOST, at.x, at.y, size.cx, size.cy,
                          SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -955,7 +975,7 @@ UINT_PTR MenuTracker::TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owne
     popup->uninitOwed = true;
     if (popup->systemMenu) UpdateSystemMenuStates(owner, menu);
 
-    const SIZE size = popup->MeasurePopup();
+    const SIZE size = popup->LimitHeight(popup->MeasurePopup(), MonitorHeightAt(POINT{x, y}));
     if ((GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) && !(flags & TPM_CENTERALIGN))
         flags ^= TPM_RIGHTALIGN;
     if (flags & TPM_RIGHTALIGN) {

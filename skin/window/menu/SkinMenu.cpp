@@ -88,7 +88,9 @@ String MenuItem::GetText() const {
     return String(text);
 }
 
-RECT MenuItem::GetRect() const { return MenuRectToScreen(owner ? owner->window : nullptr, rect); }
+RECT MenuItem::GetRect() const {
+    return MenuRectToScreen(owner ? owner->window : nullptr, owner ? owner->ShownRect(this) : rect);
+}
 
 bool MenuItem::IsMdiSysButton() const {
     const UINT id = GetId();
@@ -113,6 +115,8 @@ SkinMenu::SkinMenu()
       tracker(nullptr),
       closeTimer(0),
       openTimer(0),
+      scroll(0),
+      scrollRange(0),
       openChild(nullptr),
       parent(nullptr) {}
 
@@ -218,6 +222,73 @@ void SkinMenu::Redraw() {
         InvalidateRect(window, nullptr, FALSE);
 }
 
+// ------------------------------------------------------------------ scrolling
+
+namespace {
+
+// The band between the arrows, in client coordinates.
+int BandTop() { return 3 + kMenuScrollArrow; }
+int BandBottom(HWND window) {
+    RECT client = {};
+    if (window) GetClientRect(window, &client);
+    return client.bottom - 3 - kMenuScrollArrow;
+}
+
+}  // namespace
+
+SIZE SkinMenu::LimitHeight(SIZE size, int maxHeight) {
+    scroll = 0;
+    scrollRange = 0;
+    // Too short for the arrows and one item: left as it is.
+    if (bar || size.cy <= maxHeight || maxHeight < 6 + 2 * kMenuScrollArrow + 22) return size;
+    scrollRange = size.cy - maxHeight + 2 * kMenuScrollArrow;
+    size.cy = maxHeight;
+    return size;
+}
+
+RECT SkinMenu::ShownRect(const MenuItem* item) const {
+    RECT r = item->rect;
+    if (scrollRange) OffsetRect(&r, 0, kMenuScrollArrow - scroll);
+    return r;
+}
+
+bool SkinMenu::InItemBand(POINT client) const {
+    return !scrollRange || (client.y >= BandTop() && client.y < BandBottom(window));
+}
+
+int SkinMenu::ScrollArrowAt(POINT screen) const {
+    if (!scrollRange || !window) return 0;
+    RECT r = {};
+    GetWindowRect(window, &r);
+    if (!PtInRect(&r, screen)) return 0;
+    POINT client = screen;
+    ScreenToClient(window, &client);
+    if (client.y < BandTop()) return -1;
+    if (client.y >= BandBottom(window)) return 1;
+    return 0;
+}
+
+bool SkinMenu::ScrollBy(int pixels) {
+    int to = scroll + pixels;
+    if (to > scrollRange) to = scrollRange;
+    if (to < 0) to = 0;
+    if (to == scroll) return false;
+    scroll = to;
+    Redraw();
+    return true;
+}
+
+void SkinMenu::ScrollIntoView(int index) {
+    const MenuItem* item = GetItem(index);
+    if (!scrollRange || !item) return;
+    // The band shows the laid-out rows from scroll + 3 on.
+    const int band = BandBottom(window) - BandTop();
+    int to = scroll;
+    if (item->rect.bottom > to + 3 + band) to = item->rect.bottom - 3 - band;
+    if (item->rect.top < to + 3) to = item->rect.top - 3;
+    ScrollBy(to - scroll);
+}
+
 // ------------------------------------------------------------------ helpers
 
 RECT MenuRectToScreen(HWND window, const RECT& rect) {
@@ -238,6 +309,12 @@ RECT MenuRectToScreen(HWND window, const RECT& rect) {
 
 int ItemFromScreenPoint(POINT point, SkinMenu* menu) {
     if (!menu) return -1;
+    if (menu->scrollRange) {
+        // Items scrolled under an arrow are not there to be hit.
+        POINT client = point;
+        ScreenToClient(menu->window, &client);
+        if (!menu->InItemBand(client)) return -1;
+    }
     const int count = menu->GetItemCount();
     for (int i = 0; i < count; ++i) {
         const RECT r = menu->items[i]->GetRect();

@@ -28,6 +28,10 @@ const UINT kTrackSystemMenu = 0x200;
 // Timers of a popup window, read by the tracker's loop.
 const UINT_PTR kSubmenuOpenTimer = 2764;
 const UINT_PTR kSubmenuCloseTimer = 2747;
+const UINT_PTR kMenuScrollTimer = 2748;
+
+// The height of the scroll arrows of a popup taller than its monitor.
+const int kMenuScrollArrow = 16;
 
 class MenuItem {
 public:
@@ -52,7 +56,9 @@ public:
     // menu bar while an MDI child is maximized.
     bool IsMdiSysButton() const;
 
-    RECT rect;      // popup client coordinates, window coordinates for a bar
+    // Popup client coordinates as laid out (a scrolled popup shows it moved,
+    // see SkinMenu::ShownRect), window coordinates for a bar.
+    RECT rect;
     int position;
     HMENU menu;
     SkinMenu* owner;
@@ -87,6 +93,20 @@ public:
     bool UseThemedLayout();
     // The popup's size; lays every item out.
     SIZE MeasurePopup();
+    // The measured size no taller than maxHeight: a popup that does not fit
+    // shows a band of its items between two scroll arrows.
+    SIZE LimitHeight(SIZE size, int maxHeight);
+    // An item's rectangle as the popup shows it now.
+    RECT ShownRect(const MenuItem* item) const;
+    // True when the popup shows its items at the point (client
+    // coordinates): not on a scroll arrow.
+    bool InItemBand(POINT client) const;
+    // -1 on the upper scroll arrow, 1 on the lower one, else 0 (screen point).
+    int ScrollArrowAt(POINT screen) const;
+    // Scrolls the items by so many pixels (up for a negative count) as far as
+    // they go; true when they moved.
+    bool ScrollBy(int pixels);
+    void ScrollIntoView(int index);
     // Paints the popup into the given DC, or between BeginPaint and EndPaint.
     void PaintPopup(HDC dc);
     // For a system-menu model: its one item covers the caption icon.
@@ -114,6 +134,8 @@ public:
     MenuTracker* tracker;
     UINT_PTR closeTimer;
     UINT_PTR openTimer;
+    int scroll;        // pixels the items are scrolled up by
+    int scrollRange;   // the most they scroll; 0 when every item shows
     SkinMenu* openChild;
     SkinMenu* parent;
 };

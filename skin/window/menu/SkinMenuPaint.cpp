@@ -219,8 +219,8 @@ struct PopupPainter {
         SelectObject(source, previous);
     }
 
-    void DrawCheckColumn(MenuItem* item, const MENUITEMINFOW& info, bool enabled, COLORREF textColour) {
-        const RECT& r = item->rect;
+    void DrawCheckColumn(MenuItem* item, const RECT& r, const MENUITEMINFOW& info, bool enabled,
+                         COLORREF textColour) {
         // The check column sits at the left of the item's own column.
         const int centreX = r.left - 3 + (themed ? 16 : 11);
         HBITMAP check = (info.fState & MFS_CHECKED) ? info.hbmpChecked : info.hbmpUnchecked;
@@ -302,10 +302,15 @@ void SkinMenu::PaintPopup(HDC given) {
     HGDIOBJ previousFont = SelectObject(dc, menuFont);
     const int previousMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF previousText = GetTextColor(dc);
+    // A popup taller than its monitor shows its items between two arrows.
+    const RECT band = {client.left, client.top + 3 + kMenuScrollArrow, client.right,
+                       client.bottom - 3 - kMenuScrollArrow};
+    if (scrollRange) IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
     const int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
         MenuItem* item = items[i].get();
-        const RECT& r = item->rect;
+        const RECT r = ShownRect(item);
+        if (scrollRange && (r.bottom <= band.top || r.top >= band.bottom)) continue;
         MENUITEMINFOW info = {};
         info.cbSize = sizeof(info);
         info.fMask = MIIM_STATE | MIIM_ID | MIIM_CHECKMARKS | MIIM_FTYPE | MIIM_DATA | MIIM_SUBMENU;
@@ -380,7 +385,17 @@ void SkinMenu::PaintPopup(HDC given) {
             else
                 FillArrow(dc, r.right - 5, middle, textColour);
         }
-        p.DrawCheckColumn(item, info, enabled, textColour);
+        p.DrawCheckColumn(item, r, info, enabled, textColour);
+    }
+    if (scrollRange) {
+        SelectClipRgn(dc, nullptr);
+        // Each arrow shows whether there is more to see its way.
+        const int middle = (client.left + client.right) / 2;
+        const int up = client.top + 3 + kMenuScrollArrow / 2, down = client.bottom - 3 - kMenuScrollArrow / 2;
+        const COLORREF more = p.Color(COLOR_MENUTEXT), end = p.Color(COLOR_GRAYTEXT);
+        FillTriangle(dc, middle - 4, up + 2, middle + 4, up + 2, middle, up - 2, scroll > 0 ? more : end);
+        FillTriangle(dc, middle - 4, down - 2, middle + 4, down - 2, middle, down + 2,
+                     scroll < scrollRange ? more : end);
     }
     SetTextColor(dc, previousText);
     SetBkMode(dc, previousMode);

@@ -46,6 +46,34 @@ protected:
         hooks.DeleteAllHooks();
         hooks.installed = FALSE;
     }
+
+    // LoadLibraryW hooked for later loads, GetSysColor by the fake.
+    void HookLoadsAndColours() {
+        ASSERT_NE(hooks.HookImport(HookLoadLibraryW, "KERNEL32.DLL", "LoadLibraryW",
+                                   HookedApiReplacement(HookLoadLibraryW)),
+                  nullptr);
+        ASSERT_NE(hooks.HookImport(HookGetSysColor, "USER32.DLL", "GetSysColor", ToFarProc(&FakeGetSysColor)),
+                  nullptr);
+    }
+
+    // The probe library, loaded after the hooks (it brings its dependency in
+    // through the system loader), with its two GetSysColor callers.
+    struct Probe {
+        HMODULE module = nullptr;
+        SysColorFn main = nullptr;
+        SysColorFn dependency = nullptr;
+    };
+    void LoadProbe(Probe& probe) {
+        ASSERT_EQ(GetModuleHandleW(L"skin_probe_main.dll"), nullptr);
+        ASSERT_EQ(GetModuleHandleW(L"skin_probe_dep.dll"), nullptr);
+        probe.module = LoadLibraryW(L"skin_probe_main.dll");
+        ASSERT_NE(probe.module, nullptr);
+        probe.main = FromFarProc<SysColorFn>(GetProcAddress(probe.module, "ProbeMainSysColor"));
+        probe.dependency = FromFarProc<SysColorFn>(GetProcAddress(probe.module, "ProbeMainDependencySysColor"));
+        ASSERT_NE(probe.main, nullptr);
+        ASSERT_NE(probe.dependency, nullptr);
+    }
+
     ApiHookManager& hooks = ApiHookManager::Instance();
 };
 
@@ -100,28 +128,36 @@ TEST_F(ApiHookManagerTest, PatchesEveryModuleThatImportsTheFunctionAndRestoresTh
 }
 
 TEST_F(ApiHookManagerTest, LaterLoadPatchesTheLibraryAndTheDependenciesItBrings) {
-    ASSERT_EQ(GetModuleHandleW(L"skin_probe_main.dll"), nullptr);
-    ASSERT_EQ(GetModuleHandleW(L"skin_probe_dep.dll"), nullptr);
-    const FARPROC fake = ToFarProc(&FakeGetSysColor);
-    ASSERT_NE(hooks.HookImport(HookLoadLibraryW, "KERNEL32.DLL", "LoadLibraryW",
-                               HookedApiReplacement(HookLoadLibraryW)),
-              nullptr);
-    ASSERT_NE(hooks.HookImport(HookGetSysColor, "USER32.DLL", "GetSysColor", fake), nullptr);
-
-    HMODULE probe = LoadLibraryW(L"skin_probe_main.dll");
-    ASSERT_NE(probe, nullptr);
-    auto mainColor = FromFarProc<SysColorFn>(GetProcAddress(probe, "ProbeMainSysColor"));
-    auto dependencyColor = FromFarProc<SysColorFn>(GetProcAddress(probe, "ProbeMainDependencySysColor"));
-    ASSERT_NE(mainColor, nullptr);
-    ASSERT_NE(dependencyColor, nullptr);
-    EXPECT_EQ(mainColor(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE);
+    ASSERT_NO_FATAL_FAILURE(HookLoadsAndColours());
+    Probe probe;
+    ASSERT_NO_FATAL_FAILURE(LoadProbe(probe));
+    EXPECT_EQ(probe.main(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE);
     // The loader brought the dependency in, never through LoadLibrary.
-    EXPECT_EQ(dependencyColor(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE);
+    EXPECT_EQ(probe.dependency(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE);
 
     hooks.DeleteAllHooks();
-    EXPECT_EQ(mainColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(dependencyColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
-    FreeLibrary(probe);
+    EXPECT_EQ(probe.main(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(probe.dependency(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
+    FreeLibrary(probe.module);
+}
+
+// An excluded library keeps its own imports, but what its late load brings
+// along is patched at once, not at the next load.
+TEST_F(ApiHookManagerTest, TheDependenciesOfALateExcludedLoadArePatched) {
+    ASSERT_NO_FATAL_FAILURE(HookLoadsAndColours());
+    hooks.excluded.push_back(ExcludedModule{nullptr, L"skin_probe_main*", FALSE});
+    Probe probe;
+    LoadProbe(probe);
+    if (!HasFatalFailure()) {
+        EXPECT_TRUE(hooks.IsExcludedModule(probe.module));
+        EXPECT_EQ(probe.main(COLOR_BTNFACE), FromFarProc<SysColorFn>(GetOriginalFunction(HookGetSysColor))(COLOR_BTNFACE))
+            << "the excluded library itself is left alone";
+        EXPECT_EQ(probe.dependency(COLOR_BTNFACE), kFakeColorBase + COLOR_BTNFACE)
+            << "the library it brought in is patched";
+    }
+    hooks.excluded.pop_back();
+    hooks.DeleteAllHooks();
+    if (probe.module) FreeLibrary(probe.module);
 }
 
 TEST_F(ApiHookManagerTest, TheEditorLibraryBroughtByMsfteditIsPatched) {
@@ -130,10 +166,7 @@ TEST_F(ApiHookManagerTest, TheEditorLibraryBroughtByMsfteditIsPatched) {
     if (!testsupport::IsWine()) GTEST_SKIP() << "Msftedit.dll forwards to riched20 only under Wine";
     ASSERT_EQ(GetModuleHandleW(L"riched20.dll"), nullptr);
     const FARPROC fake = ToFarProc(&FakeGetSysColor);
-    ASSERT_NE(hooks.HookImport(HookLoadLibraryW, "KERNEL32.DLL", "LoadLibraryW",
-                               HookedApiReplacement(HookLoadLibraryW)),
-              nullptr);
-    ASSERT_NE(hooks.HookImport(HookGetSysColor, "USER32.DLL", "GetSysColor", fake), nullptr);
+    ASSERT_NO_FATAL_FAILURE(HookLoadsAndColours());
     ASSERT_NE(LoadLibraryW(L"msftedit.dll"), nullptr);
     HMODULE editor = GetModuleHandleW(L"riched20.dll");
     ASSERT_NE(editor, nullptr);

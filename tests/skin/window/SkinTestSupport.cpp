@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "skin/theme/SkinThemeData.h"
 #include "skin/theme/ThemeResources.h"
 #include "skin/window/ApiHookManager.h"
 #include "skin/window/HookedApi.h"
@@ -11,6 +12,7 @@
 #include "skin/window/SkinManager.h"
 #include "skin/window/InputDriver.h"
 #include "skin/window/menu/SkinMenu.h"
+#include "ui/framework/FrameworkTestSupport.h"
 #include "ui/framework/WindowBase.h"
 
 namespace skintest {
@@ -192,5 +194,43 @@ SkinMenu* OpenPopup(int level) {
 }
 
 POINT ItemPoint(SkinMenu* menu, int index) { return Centre(menu->items[index]->GetRect()); }
+
+COLORREF ThemePartPixel(const wchar_t* themeClass, int part, int state, SIZE size, POINT at) {
+    SkinManager* manager = SkinManager::Current();
+    SkinThemeData* theme = manager ? manager->OpenThemeData(nullptr, String(themeClass)) : nullptr;
+    if (!theme) return CLR_INVALID;
+    fwtest::Canvas canvas(size.cx, size.cy, RGB(1, 2, 3));
+    const RECT all = {0, 0, size.cx, size.cy};
+    theme->DrawBackground(canvas.dc, part, state, &all);
+    return canvas.Pixel(at.x, at.y);
+}
+
+HBITMAP FilledBitmap(int size, COLORREF ground, COLORREF ink, const RECT& inkRect) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all = {0, 0, size, size};
+    HBRUSH groundBrush = CreateSolidBrush(ground), inkBrush = CreateSolidBrush(ink);
+    FillRect(dc, &all, groundBrush);
+    FillRect(dc, &inkRect, inkBrush);
+    DeleteObject(groundBrush);
+    DeleteObject(inkBrush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+HICON IconOf(HBITMAP colour) {
+    BITMAP info = {};
+    GetObjectW(colour, sizeof(info), &info);
+    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    ICONINFO icon = {TRUE, 0, 0, mask, colour};
+    HICON handle = CreateIconIndirect(&icon);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return handle;
+}
 
 }  // namespace skintest

@@ -96,4 +96,15 @@ SkinMenu* OpenPopup(int level = 0);
 // The centre of an item of an open popup, for the mouse.
 POINT ItemPoint(SkinMenu* menu, int index);
 
+// A part of the current theme as it draws it over a rectangle of that size:
+// its pixel at the point of the rectangle.
+COLORREF ThemePartPixel(const wchar_t* themeClass, int part, int state, SIZE size, POINT at);
+
+// A square bitmap of the screen's format in the ground colour with the
+// rectangle in the ink colour.
+HBITMAP FilledBitmap(int size, COLORREF ground, COLORREF ink, const RECT& inkRect);
+// An icon of the colour bitmap (its alpha channel, if any, the icon's); the
+// bitmap is deleted.
+HICON IconOf(HBITMAP colour);
+
 }  // namespace skintest

@@ -87,6 +87,66 @@ TEST_F(ButtonSkinTest, EachKindOfButtonIsDrawnInItsPartAndState) {
     }
 }
 
+// A 16 x 16 image: a dark 8 x 8 square at (4, 4) on a transparent ground (an
+// icon with an alpha channel, as the program's tool buttons have) or on
+// white (a bitmap).
+const COLORREF kInk = RGB(40, 60, 120);
+
+HICON InkIcon() {
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    DWORD* pixels = static_cast<DWORD*>(bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels[y * 16 + x] = (x >= 4 && x < 12 && y >= 4 && y < 12)
+                                     ? 0xFF000000 | GetRValue(kInk) << 16 | GetGValue(kInk) << 8 | GetBValue(kInk)
+                                     : 0;
+    return skintest::IconOf(colour);
+}
+
+// A disabled image button shows its image embossed, as the system draws one:
+// the ink in the shadow colour with the highlight one pixel down and right,
+// the ground of the image the button's own face.
+TEST_F(ButtonSkinTest, ADisabledImageButtonShowsItsImageEmbossed) {
+    ASSERT_TRUE(LoadFixtureTheme());
+    HICON icon = InkIcon();
+    HBITMAP bitmap = skintest::FilledBitmap(16, RGB(255, 255, 255), kInk, RECT{4, 4, 12, 12});
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    struct Case {
+        const char* name;
+        DWORD style;
+        UINT type;
+        HANDLE image;
+    } const cases[] = {
+        {"icon with an alpha channel", BS_ICON, IMAGE_ICON, icon},
+        {"bitmap", BS_BITMAP, IMAGE_BITMAP, bitmap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND button = CreateControl(L"Button", L"", BS_PUSHBUTTON | c.style, 10, 10, 40, 36);
+        SendMessageW(button, BM_SETIMAGE, c.type, reinterpret_cast<LPARAM>(c.image));
+        EnableWindow(button, FALSE);
+        Capture(button);
+        const int x = (width - 16) / 2, y = (height - 16) / 2;
+        const COLORREF face = PartColor(kButton, 1, 4);
+        EXPECT_EQ(Describe(Pixel(x + 1, y + 1)), Describe(face)) << "the image's ground";
+        EXPECT_EQ(Describe(Pixel(x + 14, y + 8)), Describe(face)) << "the image's ground";
+        EXPECT_EQ(Describe(Pixel(x + 6, y + 6)), Describe(kBtnShadow)) << "the ink";
+        EXPECT_EQ(Describe(Pixel(x + 12, y + 8)), Describe(kBtnHighlight)) << "the highlight right of the ink";
+        EXPECT_EQ(Describe(Pixel(x + 8, y + 12)), Describe(kBtnHighlight)) << "the highlight below the ink";
+        // Enabled, the image shows as it is.
+        EnableWindow(button, TRUE);
+        Capture(button);
+        EXPECT_EQ(Describe(Pixel(x + 6, y + 6)), Describe(kInk));
+        DestroyWindow(button);
+    }
+    DestroyIcon(icon);
+    DeleteObject(bitmap);
+}
+
 TEST_F(ButtonSkinTest, TheGroupBoxFrameLineStopsForTheCaptionOnly) {
     ASSERT_TRUE(LoadFixtureTheme());
     const COLORREF line = PartColor(kButton, 4, 1);
@@ -205,6 +265,28 @@ TEST_F(ButtonSkinTest, OwnerDrawnButtonsAreLeftToTheirOwners) {
     Capture(button);
     EXPECT_GT(NotesOf(WM_DRAWITEM), 0);
     EXPECT_EQ(Describe(Pixel(2, 15)), Describe(RGB(0, 160, 0)));
+    // The skin follows the type as it changes, however it is changed.
+    const struct {
+        const char* how;
+        std::function<void()> change;
+        COLORREF look;
+    } changes[] = {
+        {"made a push button with BM_SETSTYLE", [&] { SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE); },
+         PartColor(kButton, 1, 1)},
+        {"made owner-drawn with SetWindowLongPtr",
+         [&] {
+             SetWindowLongPtrW(button, GWL_STYLE,
+                               (GetWindowLongPtrW(button, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
+             InvalidateRect(button, nullptr, TRUE);
+         },
+         RGB(0, 160, 0)},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.how);
+        c.change();
+        Capture(button);
+        EXPECT_EQ(Describe(Pixel(2, 15)), Describe(c.look));
+    }
 }
 
 TEST_F(ButtonSkinTest, MouseLeaveClearsTheHotLook) {

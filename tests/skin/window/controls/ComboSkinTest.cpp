@@ -86,6 +86,32 @@ TEST_F(ComboSkinTest, TheButtonLooksPressedOnlyWhileTheMouseButtonIsHeld) {
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+// A repaint of the combo box alone goes through a buffer of its whole client
+// area; the edit field's typed text must stay on the screen, though the edit
+// is not repainted with it.
+TEST_F(ComboSkinTest, RepaintingTheComboAloneLeavesItsTypedTextShowing) {
+    ASSERT_TRUE(LoadFixtureTheme());
+    HWND combo = CreateCombo(CBS_DROPDOWN);
+    HWND edit = GetWindow(combo, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit, L"张三丰之子");
+    SetFocus(parent);
+    Capture(combo);
+    RECT field;
+    GetWindowRect(edit, &field);
+    MapWindowPoints(nullptr, combo, reinterpret_cast<POINT*>(&field), 2);
+    const int ink = CountDark(field);
+    ASSERT_GT(ink, 10) << "the typed text shows";
+    // The button lights under the pointer, and the combo box alone repaints.
+    PointAt(combo, width - 4, height / 2);
+    ASSERT_TRUE(skintest::WaitUntil([&] { return SkinOf(combo)->hot != FALSE; }));
+    RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    Capture(combo);
+    EXPECT_EQ(ButtonState(width - 4), 2) << "the combo box repainted";
+    EXPECT_EQ(ink, CountDark(field)) << "the repaint covered the typed text";
+    PointAway();
+}
+
 TEST_F(ComboSkinTest, TheParentIsAskedForTheColourOfWhatTheFieldShows) {
     ASSERT_TRUE(LoadFixtureTheme());
     struct Case {
@@ -177,6 +203,11 @@ TEST(DateTimeSkin, TheFlatLookFollowsTheCommonControlsVersion) {
 
 class DateTimeSkinTest : public ComboSkinTest {
 protected:
+    static POINT PointOf(HWND window, int x, int y) {
+        POINT p = {x, y};
+        ClientToScreen(window, &p);
+        return p;
+    }
     HWND CreatePicker(DWORD style) {
         // A client edge keeps the picker out of the flat look on every
         // version, so that the skin draws its own button.
@@ -221,30 +252,52 @@ TEST_F(DateTimeSkinTest, TheNoneCheckBoxAndTheDropButtonComeFromTheTheme) {
     }
 }
 
-TEST_F(DateTimeSkinTest, AClickOnTheSkinsButtonOpensTheCalendar) {
+// A click on the drop-down button opens the calendar, and a second one closes
+// it: on the skin's own button the skin asks the keyboard's way and, where
+// the control ignores that (Wine's), passes the click on; the flat look's
+// button is the control's own and takes the click itself.
+TEST_F(DateTimeSkinTest, ClicksOnTheDropButtonOpenAndCloseTheCalendar) {
     ASSERT_TRUE(LoadFixtureTheme());
-    HWND picker = CreatePicker(0);
-    Capture(picker);
-    auto notified = [&](int code) {
-        for (const Note& note : notes)
-            if (note.message == WM_NOTIFY && note.code == static_cast<UINT>(code)) return true;
-        return false;
+    struct Case {
+        const char* name;
+        bool flat;
+    } const cases[] = {
+        {"the skin's button", false},
+        {"the flat look's own button", true},
     };
-    PointAt(picker, width - 4, height / 2);
-    skintest::MouseButton(false, true);
-    skintest::MouseButton(false, false);
-    Settle();
-    // The skin takes the click and asks the keyboard's way (Alt+Down).
-    EXPECT_EQ(GetFocus(), picker);
-    if (testsupport::IsWine()) {
-        // Wine 8's picker opens its calendar only on a click of its own
-        // button, not on Alt+Down as Windows' does.
-        EXPECT_FALSE(notified(DTN_DROPDOWN));
-        return;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        HWND picker = CreatePicker(0);
+        SkinDateTime* skin = dynamic_cast<SkinDateTime*>(manager->FindSkinObject(picker));
+        ASSERT_NE(skin, nullptr);
+        if (c.flat) {
+            // Without its client edge the picker takes the flat look where the
+            // common controls draw one.
+            SetWindowLongPtrW(picker, GWL_EXSTYLE, GetWindowLongPtrW(picker, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
+            SetWindowPos(picker, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+            if (!skin->IsFlatStyle()) {
+                SCOPED_TRACE("these common controls draw no flat picker");
+                DestroyWindow(picker);
+                continue;
+            }
+        }
+        Capture(picker);
+        auto notified = [&](int code) {
+            for (const Note& note : notes)
+                if (note.message == WM_NOTIFY && note.code == static_cast<UINT>(code)) return true;
+            return false;
+        };
+        PointAt(picker, width - 4, height / 2);
+        skintest::MouseButton(false, true);
+        skintest::MouseButton(false, false);
+        EXPECT_TRUE(skintest::WaitUntil([&] { return notified(DTN_DROPDOWN); })) << "the calendar did not open";
+        EXPECT_TRUE(skin->IsCalendarOpen());
+        skintest::Click(PointOf(picker, width - 4, height / 2));
+        EXPECT_TRUE(skintest::WaitUntil([&] { return notified(DTN_CLOSEUP); })) << "the calendar did not close";
+        EXPECT_FALSE(skin->IsCalendarOpen());
+        DestroyWindow(picker);
     }
-    EXPECT_TRUE(skintest::WaitUntil([&] { return notified(DTN_DROPDOWN); }));
-    skintest::PressKey(VK_ESCAPE);
-    EXPECT_TRUE(skintest::WaitUntil([&] { return notified(DTN_CLOSEUP); }));
 }
 
 TEST_F(DateTimeSkinTest, CalendarsTakeTheThemedColoursWhenTheSkinRefreshesThem) {

@@ -1,7 +1,8 @@
 // The program's LightBlue theme on a window full of skinned controls (with
 // progress bars, a trackbar, a spin beside its edit, a list box and a tree
 // view), read back from the window and kept as control_skins.png beside the
-// test program for a person to look at.
+// test program for a person to look at; a few probe pixels must be the
+// theme's, drawn here by the theme at the same places.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "ControlTestSupport.h"
+#include "skin/theme/SkinMetrics.h"
+#include "skin/theme/SkinSchema.h"
+#include "skin/window/SkinManager.h"
+#include "skin/window/frame/SkinWindow.h"
 #include "image/ImageFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/framework/FrameworkTestSupport.h"
@@ -25,6 +30,16 @@ HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD sty
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     return child;
+}
+
+// A child's client rectangle in the window's coordinates.
+RECT InWindow(HWND window, HWND child) {
+    RECT w, c;
+    GetWindowRect(window, &w);
+    GetClientRect(child, &c);
+    MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    OffsetRect(&c, -w.left, -w.top);
+    return c;
 }
 
 bool SaveWindowPicture(HWND window, const std::wstring& path, int& width, int& height) {
@@ -162,6 +177,38 @@ TEST_F(ControlSkinTest, LightBlueControlsPicture) {
     const std::wstring path = testsupport::ProgramFolder() + L"control_skins.png";
     ASSERT_TRUE(SaveWindowPicture(window, path, width, height));
     EXPECT_GE(width, 540);
+
+    // Probes: the frame as the theme draws it, the dialog's face between the
+    // controls, the drop-down button, the default button's edge and the tree's
+    // window colour.
+    const skintest::Capture shown = skintest::CaptureWindow(window);
+    SkinWindow* frame = dynamic_cast<SkinWindow*>(manager->FindSkinObject(window));
+    ASSERT_NE(frame, nullptr);
+    fwtest::Canvas drawn(width, height, RGB(1, 2, 3));
+    manager->GetSchema()->DrawFrame(drawn.dc, frame);
+    const SkinMetrics* metrics = manager->GetMetrics();
+    const RECT& m = frame->margins;
+    const RECT drop = InWindow(window, combo), def = InWindow(window, ok), treeRect = InWindow(window, tree);
+    const int cxVScroll = metrics->cxVScroll;
+    const SIZE button = {cxVScroll, drop.bottom - drop.top};
+    const struct {
+        const char* what;
+        POINT at;   // window coordinates
+        COLORREF want;
+    } probes[] = {
+        {"caption", {width * 2 / 3, 2}, drawn.Pixel(width * 2 / 3, 2)},
+        {"left border", {m.left / 2, height / 2}, drawn.Pixel(m.left / 2, height / 2)},
+        {"dialog face", {m.left + 270, m.top + 100}, metrics->GetColor(COLOR_BTNFACE)},
+        {"drop-down button", {drop.right - cxVScroll + 2, drop.top + 3},
+         skintest::ThemePartPixel(L"COMBOBOX", 1, 1, button, POINT{2, 3})},
+        {"default button", {def.left + 4, (def.top + def.bottom) / 2},
+         skintest::ThemePartPixel(L"BUTTON", 1, 5, SIZE{def.right - def.left, def.bottom - def.top},
+                                  POINT{4, (def.bottom - def.top) / 2})},
+        {"tree view", {treeRect.right - 8, treeRect.bottom - 8}, metrics->GetColor(COLOR_WINDOW)},
+    };
+    for (const auto& probe : probes) {
+        EXPECT_EQ(skintest::Hex(probe.want), skintest::Hex(shown.At(probe.at))) << probe.what;
+    }
     DestroyWindow(window);
 }
 

@@ -103,6 +103,73 @@ TEST_F(RangeControlSkinTest, SpinShowsThePressedHalfOnlyWhileThePointerIsOnIt) {
     EXPECT_GT(SendMessageW(spin, UDM_GETPOS32, 0, 0), 50);
 }
 
+// Counts the WM_TIMER messages that the thread takes for one window: the
+// ticks of a control's own auto-repeat.
+class TimerTicks {
+public:
+    explicit TimerTicks(HWND window) {
+        target_ = window;
+        count_ = 0;
+        hook_ = SetWindowsHookExW(WH_GETMESSAGE, &Proc, nullptr, GetCurrentThreadId());
+    }
+    ~TimerTicks() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        target_ = nullptr;
+    }
+    TimerTicks(const TimerTicks&) = delete;
+    TimerTicks& operator=(const TimerTicks&) = delete;
+    bool Ok() const { return hook_ != nullptr; }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == target_) ++count_;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND target_;
+    static int count_;
+    HHOOK hook_;
+};
+HWND TimerTicks::target_ = nullptr;
+int TimerTicks::count_ = 0;
+
+// The left button held by the test, released whatever happens.
+struct HeldButton {
+    HeldButton() { skintest::MouseButton(false, true); }
+    ~HeldButton() {
+        skintest::MouseButton(false, false);
+        skintest::WaitUntil([] { return GetKeyState(VK_LBUTTON) >= 0; });
+    }
+};
+
+// Held on an arrow, the control repeats its step; once the pointer has left
+// the arrow (the button still held) it stops: the control must see the moves
+// the skin draws its hot look from.
+TEST_F(RangeControlSkinTest, SpinRepeatsOnlyWhileThePointerIsOnTheHeldArrow) {
+    ASSERT_TRUE(LoadFixtureTheme());
+    HWND spin = CreateControl(UPDOWN_CLASSW, L"", 0, 20, 20, 20, 40);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 100000);
+    SendMessageW(spin, UDM_SETPOS32, 0, 50000);
+    auto position = [&] { return static_cast<int>(SendMessageW(spin, UDM_GETPOS32, 0, 0)); };
+    TimerTicks ticks(spin);
+    ASSERT_TRUE(ticks.Ok());
+    PointAt(spin, 10, 5);
+    {
+        HeldButton held;
+        ASSERT_TRUE(skintest::WaitUntil([&] { return position() >= 50003; })) << "the control does not repeat";
+        PointAt(spin, 10, 200);
+        ASSERT_TRUE(skintest::WaitUntil([&] { return SkinOf<SkinSpin>(spin)->hotHalf == SkinSpin::HalfNone; }));
+        const int stopped = position(), from = ticks.Count();
+        ASSERT_TRUE(skintest::WaitUntil([&] { return ticks.Count() >= from + 3; }));
+        EXPECT_EQ(stopped, position()) << "the value kept changing with the pointer off the arrow";
+        // Back on the arrow, it goes on.
+        PointAt(spin, 10, 5);
+        EXPECT_TRUE(skintest::WaitUntil([&] { return position() > stopped; }));
+    }
+    PointAway();
+}
+
 // Beside an edit with a client edge the spin draws a frame in the edit's
 // border colour, open on the side where it meets the edit: there the arrows
 // reach the edge.

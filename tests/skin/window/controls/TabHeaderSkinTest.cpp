@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ControlTestSupport.h"
+#include "support/TestSupport.h"
 #include "skin/window/InputDriver.h"
 #include "skin/window/SkinManager.h"
 #include "skin/window/controls/SkinHeader.h"
@@ -109,6 +110,73 @@ TEST_F(TabSkinTest, TheTabUnderThePointerIsHotUntilThePointerLeaves) {
     ASSERT_TRUE(skintest::WaitUntil([&] { return SkinOf(tabs)->hotTab == -1; }));
     Capture(tabs);
     EXPECT_EQ(Describe(TabPixel(tabs, 1)), Describe(PartColor(kTab, 5, 1)));
+}
+
+// Counts the mouse messages a control relays to its tooltip (TTM_RELAYEVENT
+// sent to the tooltip window) for one window.
+class RelayCount {
+public:
+    RelayCount(HWND tooltip, HWND from) {
+        tooltip_ = tooltip;
+        from_ = from;
+        count_ = 0;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &Proc, nullptr, GetCurrentThreadId());
+    }
+    ~RelayCount() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        tooltip_ = from_ = nullptr;
+    }
+    RelayCount(const RelayCount&) = delete;
+    RelayCount& operator=(const RelayCount&) = delete;
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+        const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->hwnd == tooltip_ && sent->message == TTM_RELAYEVENT && sent->lParam &&
+            reinterpret_cast<const MSG*>(sent->lParam)->hwnd == from_)
+            ++count_;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND tooltip_, from_;
+    static int count_;
+    HHOOK hook_;
+};
+HWND RelayCount::tooltip_ = nullptr;
+HWND RelayCount::from_ = nullptr;
+int RelayCount::count_ = 0;
+
+// The skin tracks the hot tab from the moves, and the control still sees
+// them: it relays them to its tooltip, which shows.
+TEST_F(TabSkinTest, TheTabsTooltipHearsOfThePointer) {
+    ASSERT_TRUE(LoadFixtureTheme());
+    HWND tabs = CreateTabs(0);
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(tip, nullptr);
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = parent;
+    tool.uId = reinterpret_cast<UINT_PTR>(tabs);
+    tool.lpszText = const_cast<wchar_t*>(L"世系与谱文");
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+    SendMessageW(tabs, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tip), 0);
+    RelayCount relays(tip, tabs);
+    const RECT rect = TabRect(tabs, 1);
+    PointAt(tabs, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    EXPECT_TRUE(skintest::WaitUntil([&] { return SkinOf(tabs)->hotTab == 1; }));
+    EXPECT_TRUE(skintest::WaitUntil([&] { return relays.Count() > 0; }))
+        << "no move reached the tab control's own relay to its tooltip";
+    // Wine's tab control relays a move as a button press, which keeps its
+    // tooltip hidden, skinned or not: that the tooltip shows is checked on
+    // Windows only.
+    if (!testsupport::IsWine()) {
+        EXPECT_TRUE(skintest::WaitUntil([&] { return IsWindowVisible(tip) != FALSE; }));
+    }
+    PointAway();
+    DestroyWindow(tip);
 }
 
 TEST_F(TabSkinTest, ATabsImageSitsBeforeItsText) {

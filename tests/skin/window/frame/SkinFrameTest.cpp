@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@
 #include "skin/window/menu/SkinMenu.h"
 #include "ui/framework/FrameworkTestSupport.h"
 
+using skintest::CaptureWindow;
 using skintest::Centre;
+using skintest::Hex;
 using skintest::Steps;
+using skintest::ThemePartPixel;
 using skintest::ToScreen;
 using skintest::ItemPoint;
 using skintest::OpenPopup;
@@ -116,6 +120,16 @@ private:
     UINT savedDelay_ = 400;
 };
 
+// The window and its popups have painted everything asked of them.
+bool Painted(std::initializer_list<HWND> windows) {
+    for (HWND window : windows)
+        if (GetUpdateRect(window, nullptr, FALSE)) return false;
+    return true;
+}
+
+// Kept as skin_frame_menu.png for a person to look at; a few probe pixels
+// must be the theme's: the bar's face, the open bar item's highlight, the
+// popup's border and the hot submenu item.
 TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
     ASSERT_TRUE(LoadTheme());
     HWND window = Create(WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_VSCROLL, MakeMenuBar());
@@ -126,18 +140,28 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
     SetScrollInfo(window, SB_HORZ, &info, TRUE);
     ASSERT_TRUE(fwtest::Activate(window));
     SystemParametersInfoW(SPI_SETMENUSHOWDELAY, 30, nullptr, 0);
+    SkinFrame* frame = FrameOf(window);
     bool saved = false;
+    skintest::Capture shown, first, second;
+    RECT hot = {};
     Steps steps;
     steps.Do([&] { skintest::Click(BarItemPoint(window, 0)); })
         .WaitFor([] { return OpenPopup() != nullptr; })
         .Do([] { skintest::MouseMove(ItemPoint(OpenPopup(), 2)); })
         .WaitFor([] { return OpenPopup(1) != nullptr; })
         .Do([] { skintest::MouseMove(ItemPoint(OpenPopup(1), 1)); })
-        .Then([] { return OpenPopup(1)->selected == 1; },
+        // The state first, then the picture: the hot item chosen and every
+        // window painted (the menu loop paints when its queue is empty).
+        .Then([&] {
+                  return OpenPopup(1)->selected == 1 && Painted({window, OpenPopup()->window, OpenPopup(1)->window});
+              },
               [&] {
-                  fwtest::Pump(50);
                   saved = skintest::SaveScreenshot(L"skin_frame_menu",
                                                    {window, OpenPopup()->window, OpenPopup(1)->window});
+                  shown = CaptureWindow(window);
+                  first = CaptureWindow(OpenPopup()->window);
+                  second = CaptureWindow(OpenPopup(1)->window);
+                  hot = OpenPopup(1)->ShownRect(OpenPopup(1)->items[1].get());
                   skintest::PressKey(VK_ESCAPE);
                   skintest::PressKey(VK_ESCAPE);
                   skintest::PressKey(VK_ESCAPE);
@@ -145,14 +169,35 @@ TEST_F(FrameTest, ScreenshotOfAWindowWithMenuBarScrollBarsAndAnOpenSubmenu) {
         .WaitFor([] { return OpenPopup() == nullptr; });
     steps.Pump();
     EXPECT_TRUE(saved);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(second.width, 0);
+    const SkinMetrics* metrics = manager->GetMetrics();
+    const RECT& open = frame->barModel->items[0]->rect;
+    const RECT& next = frame->barModel->items[1]->rect;
+    const SIZE hotSize = {hot.right - hot.left, hot.bottom - hot.top};
+    const struct {
+        const char* what;
+        const skintest::Capture& in;
+        POINT at;
+        COLORREF want;
+    } probes[] = {
+        {"the bar's face right of its items", shown, {next.right + 4, next.top + 2}, metrics->GetColor(COLOR_BTNFACE)},
+        {"the open bar item", shown, {open.left + 1, open.top + 1}, metrics->GetColor(COLOR_HIGHLIGHT)},
+        {"the popup's top border", first, {first.width / 2, 0},
+         ThemePartPixel(L"MENU", 10, 0, SIZE{first.width, first.height}, POINT{first.width / 2, 0})},
+        {"the submenu's left border", second, {0, second.height / 2},
+         ThemePartPixel(L"MENU", 10, 0, SIZE{second.width, second.height}, POINT{0, second.height / 2})},
+        {"the hot submenu item", second, {hot.right - 10, (hot.top + hot.bottom) / 2},
+         ThemePartPixel(L"MENU", 14, 2, hotSize, POINT{hotSize.cx - 10, hotSize.cy / 2})},
+    };
+    for (const auto& probe : probes) {
+        EXPECT_EQ(Hex(probe.want), Hex(probe.in.At(probe.at))) << probe.what;
+    }
 }
-
 
 // ---------------------------------------------------------------- frame and caption buttons
 
 using skintest::Capture;
-using skintest::CaptureWindow;
-using skintest::Hex;
 namespace fx = skintest::fixture;
 
 struct FramePoints {
@@ -244,22 +289,45 @@ TEST_F(FrameTest, CaptionButtonsFollowTheStyle) {
     EXPECT_EQ(17, frame->captionButtons[1]->part);
 }
 
-TEST_F(FrameTest, AGrayedCloseCommandDisablesTheCloseButton) {
+// The close box follows SC_CLOSE of the system menu whenever the caption is
+// painted, whatever the style: the program's count-down message box greys it
+// and enables it again. An SC_CLOSE taken out of the menu is a disabled box.
+TEST_F(FrameTest, TheCloseButtonFollowsTheSystemMenusCloseCommand) {
     ASSERT_TRUE(skintest::LoadFixtureTheme());
     HWND window = Create(WS_OVERLAPPEDWINDOW);
-    SkinFrame* frame = FrameOf(window);
-    EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    // The buttons are rebuilt for a style change or when DrawMenuBar is called.
-    DrawMenuBar(window);
-    CaptionButton* close = ButtonOf(frame, HTCLOSE);
-    ASSERT_NE(nullptr, close);
-    EXPECT_FALSE(close->enabled);
     ASSERT_TRUE(fwtest::Activate(window));
-    EXPECT_EQ(Hex(fx::kClose.disabled), Hex(CaptureWindow(window).At(Centre(close->rect))));
-    // A disabled button is no hit.
-    EXPECT_EQ(HTCAPTION, SendMessageW(window, WM_NCHITTEST, 0,
-                                      MAKELPARAM(ToScreen(window, Centre(close->rect)).x,
-                                                 ToScreen(window, Centre(close->rect)).y)));
+    SkinFrame* frame = FrameOf(window);
+    HMENU system = GetSystemMenu(window, FALSE);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool enabled;
+        COLORREF look;
+    } cases[] = {
+        {"greyed", [&] { EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED); }, false, fx::kClose.disabled},
+        {"enabled again", [&] { EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED); }, true,
+         fx::kClose.normal},
+        {"removed",
+         [&] {
+             DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+             // Taking an item out repaints nothing; the next paint shows it.
+             RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+         },
+         false, fx::kClose.disabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // Painted once the frame's update is through; no DrawMenuBar.
+        ASSERT_TRUE(skintest::WaitUntil([&] {
+            CaptionButton* close = ButtonOf(frame, HTCLOSE);
+            return close && (close->enabled != 0) == c.enabled &&
+                   CaptureWindow(window).At(Centre(close->rect)) == c.look;
+        })) << "the close button did not follow SC_CLOSE";
+        // A disabled button is no hit.
+        const POINT at = ToScreen(window, Centre(ButtonOf(frame, HTCLOSE)->rect));
+        EXPECT_EQ(c.enabled ? HTCLOSE : HTCAPTION, SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+    }
 }
 
 TEST_F(FrameTest, HitTestingKnowsTheSkinsPartsAndLeavesTheRestToTheSystem) {
@@ -380,6 +448,85 @@ TEST_F(FrameTest, AQuitTakenByTheCaptionButtonLoopIsPostedAgain) {
     EXPECT_EQ(nullptr, frame->pressedButton);
     EXPECT_EQ(nullptr, GetCapture());
     EXPECT_EQ(0, Count(WM_SYSCOMMAND, SC_MINIMIZE));
+}
+
+// A window that appears under a resting pointer has had no move to light a
+// caption button: the press alone must do.
+TEST_F(FrameTest, APressOnACaptionButtonThatIsNotHotClicksIt) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    HWND window = Create(WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(fwtest::Activate(window));
+    SkinFrame* frame = FrameOf(window);
+    const POINT on = ToScreen(window, Centre(ButtonOf(frame, HTMAXBUTTON)->rect));
+    ShowWindow(window, SW_HIDE);
+    fwtest::PumpPending();
+    skintest::MouseMove(on);
+    ASSERT_TRUE(skintest::WaitUntil([&] {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        return cursor.x == on.x && cursor.y == on.y;
+    }));
+    fwtest::PumpPending();
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(fwtest::Activate(window));
+    fwtest::PumpPending();
+    // The system may have sent a move for the window that came under the
+    // pointer; the press must not depend on one.
+    frame->TrackNcHover(POINT{-1, -1});
+    ASSERT_EQ(nullptr, frame->hotButton);
+    skintest::MouseButton(false, true);
+    skintest::MouseButton(false, false);
+    EXPECT_TRUE(skintest::WaitUntil([&] { return Count(WM_SYSCOMMAND, SC_MAXIMIZE) == 1; }));
+    EXPECT_TRUE(IsZoomed(window));
+}
+
+// The press loop dispatches the thread's other messages; a style change among
+// them rebuilds the caption buttons. The loop goes by the button it finds now:
+// the pressed maximize box still clicks when a help button came in, and
+// sends nothing once it is disabled.
+TEST_F(FrameTest, TheCaptionButtonsRebuiltWhilePressedDecideTheClick) {
+    ASSERT_TRUE(skintest::LoadFixtureTheme());
+    const struct {
+        const char* what;
+        LONG_PTR addStyle, removeStyle, addExStyle;
+        int clicks;
+    } cases[] = {
+        {"a help button comes in", 0, 0, WS_EX_CONTEXTHELP, 1},
+        {"the maximize box is taken away", 0, WS_MAXIMIZEBOX, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        HWND window = Create(WS_OVERLAPPEDWINDOW);
+        ASSERT_TRUE(fwtest::Activate(window));
+        SkinFrame* frame = FrameOf(window);
+        CaptionButton* button = ButtonOf(frame, HTMAXBUTTON);
+        const POINT on = ToScreen(window, Centre(button->rect));
+        Steps steps;
+        steps.Do([&] { skintest::MouseMove(on); })
+            .WaitFor([&] { return frame->hotButton == button; })
+            .Do([] { skintest::MouseButton(false, true); })
+            .Then([&] { return frame->pressedButton == button && GetCapture() == window; },
+                  [&] {
+                      SetWindowLongPtrW(window, GWL_STYLE,
+                                        (GetWindowLongPtrW(window, GWL_STYLE) | c.addStyle) & ~c.removeStyle);
+                      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | c.addExStyle);
+                      SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                  })
+            // Rebuilt for the new style, the pointer still on the box.
+            .Then([&] {
+                      return frame->captionButtons.size() == (c.addExStyle ? 4u : 3u) &&
+                             ButtonOf(frame, HTMAXBUTTON)->enabled == (c.clicks ? 1 : 0);
+                  },
+                  [] { skintest::MouseButton(false, false); })
+            .WaitFor([&] { return GetCapture() == nullptr; });
+        steps.Pump();
+        fwtest::PumpPending();
+        EXPECT_EQ(c.clicks, Count(WM_SYSCOMMAND, SC_MAXIMIZE));
+        EXPECT_EQ(c.clicks != 0, IsZoomed(window) != FALSE);
+        DestroyWindow(window);
+    }
 }
 
 // ---------------------------------------------------------------- menu bar
@@ -561,7 +708,9 @@ TEST_F(FrameTest, TheCaptionsContextMenuIsTheSkinnedSystemMenu) {
     ShowWindow(window, SW_RESTORE);
     ASSERT_TRUE(fwtest::Activate(window));
     skintest::Click(BarItemPoint(window, 0), true);
-    fwtest::Pump(100);
+    ASSERT_TRUE(skintest::WaitUntil(
+        [&] { return Count(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window)) == 1; }));
+    fwtest::PumpPending();
     EXPECT_EQ(nullptr, OpenPopup());
 }
 

@@ -217,6 +217,11 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
     ASSERT_NE(nullptr, child);
     SkinWindow* childSkin = SkinOf(child);
     ASSERT_NE(nullptr, childSkin);
+    // The child's icon, one colour, shows on the bar once it is maximized.
+    const COLORREF iconColour = RGB(200, 40, 160);
+    HICON icon = skintest::IconOf(skintest::FilledBitmap(16, iconColour, iconColour, RECT{}));
+    SendMessageW(child, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(child, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(child, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     fwtest::PumpPending();
     ASSERT_TRUE(IsZoomed(child));
@@ -235,16 +240,15 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
     SkinFrame* frameSkin = dynamic_cast<SkinFrame*>(SkinOf(frame));
     ASSERT_NE(nullptr, frameSkin);
     std::vector<MenuItem*> buttons;
-    bool icon = false;
+    MenuItem* iconItem = nullptr;
     for (auto& item : frameSkin->barModel->items) {
         if (item->IsMdiSysButton()) buttons.push_back(item.get());
-        icon |= item->GetBitmapKind() == HBMMENU_SYSTEM;
+        // Windows puts the child's icon in as HBMMENU_SYSTEM; Wine inserts a
+        // bitmap item with a picture of the icon of its own.
+        if (!iconItem && item->GetBitmapKind() && !item->IsMdiSysButton()) iconItem = item.get();
     }
-    // Windows puts the child's icon in as HBMMENU_SYSTEM; Wine inserts an
-    // MFT_BITMAP item with a bitmap of its own, which the bar does not draw.
-    if (!testsupport::IsWine()) {
-        EXPECT_TRUE(icon);
-    }
+    ASSERT_NE(nullptr, iconItem) << "no item for the child's icon";
+    EXPECT_EQ(0, iconItem->position) << "the icon comes first";
     ASSERT_EQ(3u, buttons.size());
     EXPECT_EQ(frameSkin->menuBarRect.right, buttons.back()->rect.right) << "the buttons sit at the bar's right";
     const skintest::Capture c = skintest::CaptureWindow(frame);
@@ -253,6 +257,10 @@ TEST_F(SkinWindowTest, AMaximizedMdiChildPutsItsFrameOutsideTheClientAndItsButto
         const COLORREF want = id == SC_CLOSE ? fx::kMdiClose : id == SC_RESTORE ? fx::kMdiRestore : fx::kMdiMin;
         EXPECT_EQ(Hex(want), Hex(c.At(Centre(button->rect)))) << id;
     }
+    EXPECT_EQ(Hex(iconColour), Hex(c.At(Centre(iconItem->rect)))) << "the child's icon is drawn on the bar";
+    SendMessageW(child, WM_SETICON, ICON_SMALL, 0);
+    SendMessageW(child, WM_SETICON, ICON_BIG, 0);
+    DestroyIcon(icon);
 }
 
 

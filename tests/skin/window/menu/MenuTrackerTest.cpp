@@ -491,6 +491,57 @@ TEST_F(PopupMenuTest, TheReleaseOfTheOpeningButtonChoosesNothing) {
 
 // ---------------------------------------------------------------- models
 
+// A menu taller than its monitor shows a band of its items between two scroll
+// arrows and fits the monitor: the keyboard brings the item it selects into
+// view, and resting on the lower arrow scrolls to the last item, which a
+// click then chooses.
+TEST_F(PopupMenuTest, AMenuTallerThanItsMonitorBringsEveryItemIntoReach) {
+    const RECT monitor = MultiMonitorApi::Instance().GetMonitorRectFromPoint(POINT{200, 150});
+    HMENU menu = CreatePopupMenu();
+    // 22 pixels an item in LightBlue: past the monitor whatever its height.
+    const int count = (monitor.bottom - monitor.top) / 22 + 20;
+    const UINT first = 1000, last = first + count - 1;
+    for (int i = 0; i < count; ++i)
+        AppendMenuW(menu, MF_STRING, first + i, (L"第" + std::to_wstring(i + 1) + L"项").c_str());
+    // The item lies wholly in the popup, clear of its arrows, and the popup on
+    // the monitor.
+    auto shown = [&](int index) {
+        SkinMenu* popup = OpenPopup();
+        RECT window;
+        GetWindowRect(popup->window, &window);
+        const RECT item = popup->items[index]->GetRect();
+        return window.top >= monitor.top && window.bottom <= monitor.bottom && item.top >= window.top &&
+               item.bottom <= window.bottom && !popup->ScrollArrowAt(POINT{item.left, item.top}) &&
+               !popup->ScrollArrowAt(POINT{item.left, item.bottom - 1});
+    };
+    bool lastShown = false;
+    Steps keys;
+    keys.WaitFor([] { return OpenPopup() != nullptr; })
+        .Do([] { skintest::PressKey(VK_UP); })   // wraps to the last item
+        .Then([&] { return OpenPopup()->selected == count - 1; },
+              [&] {
+                  lastShown = shown(count - 1);
+                  skintest::PressKey(VK_RETURN);
+              });
+    EXPECT_EQ(last, Track(menu, TPM_RETURNCMD, keys));
+    EXPECT_TRUE(lastShown) << "the selected item lies off the popup or the monitor";
+
+    Steps mouse;
+    mouse.WaitFor([] { return OpenPopup() != nullptr; })
+        .Do([&] {
+            SkinMenu* popup = OpenPopup();
+            RECT window;
+            GetWindowRect(popup->window, &window);
+            EXPECT_FALSE(shown(count - 1));
+            skintest::MouseMove(POINT{(window.left + window.right) / 2, window.bottom - 3 - kMenuScrollArrow / 2});
+        })
+        .Then([&] { return shown(count - 1); }, [&] { skintest::MouseMove(ItemPoint(OpenPopup(), count - 1)); })
+        .Then([&] { return OpenPopup()->selected == count - 1; },
+              [&] { skintest::Click(ItemPoint(OpenPopup(), count - 1)); });
+    EXPECT_EQ(last, Track(menu, TPM_RETURNCMD, mouse));
+    DestroyMenu(menu);
+}
+
 TEST(MenuModel, NextSelectableItemSkipsSeparatorsAndWraps) {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
