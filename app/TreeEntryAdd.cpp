@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/InputDialog.h"
+#include "app/InputFilter.h"
 #include "app/TreeEntryDialog.h"
 #include "genealogy/text/EntryParser.h"
 #include "resources/ResourceIds.h"
@@ -47,6 +48,8 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     if (limited) {
         name = GetDlgItemText(IDC_ENTRY_NAME);
         if (name.IsEmpty()) return;
+        if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
+            return;
         stored = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
                  L"，" + text;
     } else {
@@ -78,7 +81,7 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
             for (HTREEITEM up = top; up != nullptr; up = Next(up, TVGN_PARENT)) top = up;
             if (top != nullptr) insertAfter = top;
         } else {
-            generation = db.QueryInt(DataFileSql::A2(static_cast<unsigned>(selectedLineage)));
+            generation = db.QueryInt(DataFileSql::A2(selectedLineage));
             // The end of the lineage's block, found when the item goes in.
             parentItem = nullptr;
         }
@@ -128,7 +131,7 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     const String branch = GetDlgItemText(IDC_ENTRY_BRANCH);
     const String sideTitle = GetDlgItemText(IDC_ENTRY_SIDE_TITLE);
     sqlite3_stmt* insert = db.PrepareRaw(
-        DataFileSql::A1(g_appState.volumeName, lineage, parentId, static_cast<unsigned>(generation)));
+        DataFileSql::A1(g_appState.volumeName, lineage, parentId, generation));
     const bool bound = insert != nullptr && DbConnection::BindText(insert, 1, stored) &&
                        DbConnection::BindBuffer(insert, 2, photo1) && DbConnection::BindBuffer(insert, 3, photo2) &&
                        DbConnection::BindText(insert, 4, notes) && DbConnection::BindText(insert, 5, house) &&
