@@ -79,6 +79,8 @@ BOOL EditTextDialog::HandleInitDialog(LPARAM templateId) {
 
     if (HasLineageCombo(templateId_)) FillLineageCombo();
     if (templateId_ == IDD_EDIT_TEXT_LIMITED || templateId_ == IDD_EDIT_TEXT_LIMITED_TOP) {
+        for (int id : {IDC_EDIT_TEXT_NAME, IDC_EDIT_TEXT_FATHER, IDC_EDIT_TEXT_REAL_NAME})
+            InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kNamePartFlags);
         SplitNameParts();
         ::SetDlgItemTextW(GetHwnd(), IDC_EDIT_TEXT_NAME, name);
         ::SetDlgItemTextW(GetHwnd(), IDC_EDIT_TEXT_FATHER, fatherRelation);
@@ -237,6 +239,9 @@ void EditTextDialog::OnOK() {
             ShowBalloonTip(::GetDlgItem(GetHwnd(), IDC_EDIT_TEXT_NAME), L"请输入谱名！", 0, nullptr);
             return;
         }
+        if (!InputFilter::NamePartsAreJoinable(GetHwnd(),
+                                               {IDC_EDIT_TEXT_NAME, IDC_EDIT_TEXT_FATHER, IDC_EDIT_TEXT_REAL_NAME}))
+            return;
         // The stored text is composed from the fields; the parser does not run.
         puwen = name + kNamePartSeparator + GetDlgItemText(IDC_EDIT_TEXT_FATHER) + kNamePartSeparator +
                 GetDlgItemText(IDC_EDIT_TEXT_REAL_NAME) + kNamePartSeparator + text;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "app/RichEditLooks.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/ParseTables.h"
 
@@ -367,10 +368,11 @@ int LineHeight(HWND editor) {
 // selection is hidden meanwhile. The marks stay out of the editor's undo
 // history: there an undo would take back a mark instead of the user's last
 // step, and a mark made after an undo would throw away everything the user
-// could still redo. Each range is selected to read or set its
-// look; a selection whose end lies outside the part of the text in view
-// makes the editor scroll there (and back), which costs more than the whole
-// check, so before the first such selection drawing is turned off.
+// could still redo. The looks the text has are read in one pass from the
+// editor's RTF where it can be followed, else range by range; each range to
+// format is selected. A selection whose end lies outside the part of the text
+// in view makes the editor scroll there (and back), which costs more than the
+// whole check, so before the first such selection drawing is turned off.
 class EntryChecker::FormatSession {
 public:
     explicit FormatSession(HWND editor);
@@ -384,10 +386,15 @@ public:
     void SetLook(int start, int end, COLORREF colour, DWORD effects);
     // Adds the parts of [start, end) that do not look as wanted to `wrong`.
     void FindWrongParts(int start, int end, COLORREF colour, DWORD effects, std::vector<CHARRANGE>& wrong);
+    // The looks of the whole text in one pass; false when the editor's RTF
+    // cannot be followed.
+    bool ReadLooks(int length, std::vector<LookRun>& runs) const { return RichEditLooks::Read(editor_, length, runs); }
 
     std::vector<CHARRANGE> changed;
 
 private:
+    bool ReadSelectionLook(COLORREF& colour, DWORD& effects) const;
+    void SetSelectionLook(COLORREF colour, DWORD effects) const;
     void StopDrawing();
     void InvalidateChanged() const;
 
@@ -435,6 +442,16 @@ EntryChecker::FormatSession::FormatSession(HWND editor)
 EntryChecker::FormatSession::~FormatSession() {
     ::SendMessageW(editor_, EM_HIDESELECTION, FALSE, 0);
     ::SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
+    // What is typed at the caret takes the look of the character before it;
+    // a mark is the checker's, not the text's, so new text comes in plain
+    // and the next check formats it only when it is wrong. Setting the
+    // caret's typing format changes no text.
+    if (selection_.cpMin == selection_.cpMax) {
+        COLORREF colour;
+        DWORD effects;
+        if (!ReadSelectionLook(colour, effects) || colour != RGB(0, 0, 0) || effects != 0)
+            SetSelectionLook(RGB(0, 0, 0), 0);
+    }
     POINT now = {};
     ::SendMessageW(editor_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
     if (now.x != scroll_.x || now.y != scroll_.y)
@@ -493,6 +510,10 @@ void EntryChecker::FormatSession::Select(int start, int end) {
 
 bool EntryChecker::FormatSession::ReadLook(int start, int end, COLORREF& colour, DWORD& effects) {
     Select(start, end);
+    return ReadSelectionLook(colour, effects);
+}
+
+bool EntryChecker::FormatSession::ReadSelectionLook(COLORREF& colour, DWORD& effects) const {
     CHARFORMAT2W format = {};
     format.cbSize = sizeof(format);
     ::SendMessageW(editor_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
@@ -504,6 +525,10 @@ bool EntryChecker::FormatSession::ReadLook(int start, int end, COLORREF& colour,
 
 void EntryChecker::FormatSession::SetLook(int start, int end, COLORREF colour, DWORD effects) {
     Select(start, end);
+    SetSelectionLook(colour, effects);
+}
+
+void EntryChecker::FormatSession::SetSelectionLook(COLORREF colour, DWORD effects) const {
     CHARFORMAT2W format = {};
     format.cbSize = sizeof(format);
     format.dwMask = kLookMask;
@@ -551,8 +576,32 @@ bool EntryChecker::MarkSpan(HWND window, int start, int end, bool strikeout, boo
     return false;
 }
 
+namespace {
+
+// The parts of [start, end) whose runs do not look as wanted; `next` is the
+// first run not wholly before start, kept from one call to the next.
+void AddWrongParts(const std::vector<LookRun>& runs, size_t& next, int start, int end, COLORREF colour,
+                   DWORD effects, std::vector<CHARRANGE>& wrong) {
+    while (next < runs.size() && runs[next].end <= start) ++next;
+    for (size_t i = next; i < runs.size() && runs[i].start < end; ++i) {
+        if (runs[i].colour == colour && runs[i].effects == effects) continue;
+        const CHARRANGE part = {std::max(start, runs[i].start), std::min(end, runs[i].end)};
+        if (!wrong.empty() && wrong.back().cpMax == part.cpMin)
+            wrong.back().cpMax = part.cpMax;
+        else
+            wrong.push_back(part);
+    }
+}
+
+}  // namespace
+
 void EntryChecker::Apply(FormatSession& session) const {
     const int length = static_cast<int>(looks_.size());
+    // Reading the marks the text has costs one pass instead of a selection
+    // and a query per run of marks.
+    std::vector<LookRun> current;
+    const bool read = session.ReadLooks(length, current);
+    size_t next = 0;
     for (int start = 0; start < length;) {
         const Look look = static_cast<Look>(looks_[static_cast<size_t>(start)]);
         int end = start + 1;
@@ -560,7 +609,10 @@ void EntryChecker::Apply(FormatSession& session) const {
         const COLORREF colour = look == kPlain ? RGB(0, 0, 0) : kRed;
         const DWORD effects = look == kRepeated ? CFE_STRIKEOUT : 0;
         std::vector<CHARRANGE> wrong;
-        session.FindWrongParts(start, end, colour, effects, wrong);
+        if (read)
+            AddWrongParts(current, next, start, end, colour, effects, wrong);
+        else
+            session.FindWrongParts(start, end, colour, effects, wrong);
         for (const CHARRANGE& part : wrong) {
             session.SetLook(part.cpMin, part.cpMax, colour, effects);
             session.changed.push_back(part);

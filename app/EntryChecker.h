@@ -5,9 +5,10 @@
 // red with strikeout. It never changes the text and says nothing in words;
 // the caret, the selection and the scroll position survive every check.
 //
-// A check first works out the marks, then formats only the ranges whose
-// look differs from what they should be, with change notifications off, so
-// that a keystroke in a long unmarked text costs no formatting at all.
+// A check first works out the marks, reads the looks the text has in one
+// pass, then formats only the ranges whose look differs from what they
+// should be, with change notifications off, so that a keystroke costs no
+// formatting at all where the marks stay as they were.
 
 #include <windows.h>
 #include <richedit.h>

@@ -28,6 +28,11 @@ enum : EntryInputFlags {
     kInputEnterInsertsMark = 0x80,
     // 录入时不允许录入空格.
     kInputRefuseSpaces = 0x100,
+    // Plain edits only: one of the name parts that are stored joined by "，"
+    // (谱名, 父名及关系, 实名 of the lineage-limited builds). A comma would
+    // shift the parts, so "，" and "," are refused; any other character is
+    // kept as it comes.
+    kInputNamePart = 0x200,
     // Plain edits only: a small set of punctuation, ASCII forms made Chinese.
     kInputPlainPunctuation = 0x20000000,
 };
@@ -35,6 +40,7 @@ enum : EntryInputFlags {
 // The words the dialogs give their controls.
 const EntryInputFlags kEntryTextFlags = 0x95;      // the genealogy-text RichEdits
 const EntryInputFlags kPlainFieldFlags = 0x20000000;
+const EntryInputFlags kNamePartFlags = kInputNamePart;
 
 // Letters that both filters let through as they are.
 inline bool IsAsciiLetter(wchar_t ch) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/DataFileModes.h"
 #include "app/Generation.h"
 #include "foundation/Path.h"
 #include "resources/ResourceIds.h"
@@ -89,7 +90,7 @@ BOOL InputDialog::HandleInitDialog(LPARAM mode) {
         ModifyWindowStyle(edit, 0, ES_NUMBER, 0);
         if (mode_ == kInputChangeGeneration) {
             String shown;
-            shown.Format(L"%u", static_cast<unsigned>(generation));
+            shown.Format(L"%d", generation);
             ::SetWindowTextW(edit, shown);
         }
         break;
@@ -192,8 +193,8 @@ void InputDialog::CreateDataFile(const String& typed) {
     }
     bool ok = db.Exec(DataFileSql::F1()) && db.Exec(DataFileSql::F2()) && db.Exec(DataFileSql::F3());
     // Without its CONFIG row the file would be listed now but never again.
-    ok = ok && ExecWithText(db, DataFileSql::F4(g_appState.laopu, NumericBuildSetting(IDS_SUSHI_MODE)),
-                            BuildSetting(IDS_OWNER));
+    const DataFileModes modes = DataFileModes::OfBuild();
+    ok = ok && ExecWithText(db, DataFileSql::F4(modes.laopu, modes.sushi, modes.generations), BuildSetting(IDS_OWNER));
     if (!ok) {
         db.Close();
         ::DeleteFileW(filePath);

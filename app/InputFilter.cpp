@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ui/framework/BalloonTip.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/WindowBase.h"
 
@@ -90,9 +91,29 @@ bool InputFilter::FilterChar(EntryInputFlags flags, HWND window, wchar_t& ch) {
         if ((flags & kInputCtrlEnterPressesOk) && window) PressParentOk(window);
         return false;
     }
+    if (flags & kInputNamePart) return !IsJoinComma(ch);
     if (IsPlainCharacter(ch)) return true;
     if (flags & kInputPlainPunctuation) return FilterPlainPunctuation(ch);
     return false;
+}
+
+bool InputFilter::IsJoinComma(wchar_t ch) {
+    return ch == 0xFF0C || ch == L',';
+}
+
+bool InputFilter::NamePartsAreJoinable(HWND dialog, std::initializer_list<int> editIds) {
+    for (int id : editIds) {
+        HWND edit = ::GetDlgItem(dialog, id);
+        String text;
+        GetWindowTextString(edit, text);
+        if (text.FindOneOf(L"，,") < 0) continue;
+        // Whatever way it came in (an input method, another program), the
+        // comma is shown and left for the user to take out.
+        ::SetFocus(edit);
+        ShowBalloonTip(edit, L"此项中不能有逗号，请删去：保存时各项之间是用“，”分隔的。", 0, nullptr);
+        return false;
+    }
+    return true;
 }
 
 void InputFilter::FilterPaste(EntryInputFlags flags, String& text) {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "app/EntryInputFlags.h"
 #include "foundation/String.h"
 
@@ -24,6 +26,12 @@ public:
     // Filters pasted text unit by unit; a line break becomes CR LF with
     // kInputEnterBreaksLine and nothing otherwise.
     static void FilterPaste(EntryInputFlags flags, String& text);
+
+    // "，" or ",": what a kInputNamePart field refuses.
+    static bool IsJoinComma(wchar_t ch);
+    // Whether none of the dialog's name-part edits holds a comma; the first
+    // that does gets the focus and a balloon that says so.
+    static bool NamePartsAreJoinable(HWND dialog, std::initializer_list<int> editIds);
 
     static LRESULT WindowProc(SubclassNode* node, HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam);

@@ -39,12 +39,12 @@ BOOL JunctionDialog::OnInitDialog() {
     InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_JUNCTION_PREDECESSOR), kPlainFieldFlags);
     String shown;
     if (generation1 != 0) {
-        shown.Format(L"%u", static_cast<unsigned>(generation1));
+        shown.Format(L"%d", generation1);
         ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_GENERATION1, shown);
     }
     ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_PREDECESSOR, predecessor);
     if (generation2 != 0) {
-        shown.Format(L"%u", static_cast<unsigned>(generation2));
+        shown.Format(L"%d", generation2);
         ::SetDlgItemTextW(GetHwnd(), IDC_JUNCTION_GENERATION2, shown);
     }
     // An empty dialog starts with OK disabled, as every later change leaves it.

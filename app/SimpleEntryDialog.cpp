@@ -251,11 +251,15 @@ void SimpleEntryDialog::OnDrawItem(WPARAM id, LPARAM drawItem) {
     const bool selected = (item->itemState & ODS_SELECTED) != 0;
     ::FillRect(dc, &rect, selected ? ::GetSysColorBrush(COLOR_HIGHLIGHT) : brush.GetBrush());
     if (item->itemID != static_cast<UINT>(-1)) {
+        // Grey on the highlight would be unreadable: a selected record is
+        // drawn in the highlight's own text colour, earlier or not.
         COLORREF colour;
-        if (static_cast<int>(item->itemID) < previousCount)
+        if (selected)
+            colour = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        else if (static_cast<int>(item->itemID) < previousCount)
             colour = kEarlierRecord;
         else
-            colour = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+            colour = ::GetSysColor(COLOR_WINDOWTEXT);
         String text;
         const LRESULT length = ::SendMessageW(item->hwndItem, LB_GETTEXTLEN, item->itemID, 0);
         if (length > 0) {

@@ -1,6 +1,7 @@
 #include "app/StartDialog.h"
 
 #include "app/AppState.h"
+#include "app/DataFileModes.h"
 #include "app/InputDialog.h"
 #include "foundation/FileFinder.h"
 #include "foundation/ModuleState.h"
@@ -138,17 +139,20 @@ void StartDialog::OnFileSelected() {
     ::SendMessageW(volumes, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(volumes, CB_RESETCONTENT, 0, 0);
     const LRESULT pathIndex = SelectedItemData(Item(IDC_DATA_FILE));
+    String refusal;
     if (pathIndex != CB_ERR) {
-        ::EnableWindow(volumes, TRUE);
-        ::EnableWindow(Item(IDC_NEW_VOLUME), TRUE);
         DbConnection db;
-        if (pathIndex >= 0 && pathIndex < filePaths_.GetSize() && db.OpenExisting(filePaths_.data[pathIndex])) {
-            DbStatement rows(db);
-            if (rows.Prepare(DataFileSql::S2())) {
-                for (; !rows.IsEof(); rows.Step()) {
-                    const wchar_t* name = rows.GetText(1);
-                    AddItem(volumes, name ? name : L"", static_cast<LPARAM>(static_cast<unsigned>(rows.GetInt(0, 0))));
-                }
+        const bool opened =
+            pathIndex >= 0 && pathIndex < filePaths_.GetSize() && db.OpenExisting(filePaths_.data[pathIndex]);
+        if (opened) refusal = RefusalOf(db);
+        // A file of another build offers no volume to choose or to add.
+        ::EnableWindow(volumes, refusal.IsEmpty());
+        ::EnableWindow(Item(IDC_NEW_VOLUME), refusal.IsEmpty());
+        DbStatement rows(db);
+        if (opened && refusal.IsEmpty() && rows.Prepare(DataFileSql::S2())) {
+            for (; !rows.IsEof(); rows.Step()) {
+                const wchar_t* name = rows.GetText(1);
+                AddItem(volumes, name ? name : L"", static_cast<LPARAM>(static_cast<unsigned>(rows.GetInt(0, 0))));
             }
         }
     } else {
@@ -158,6 +162,26 @@ void StartDialog::OnFileSelected() {
     ::EnableWindow(Item(IDC_RENAME_VOLUME), FALSE);
     ::SendMessageW(volumes, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(volumes, nullptr, TRUE);
+    if (!refusal.IsEmpty()) MessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+}
+
+String StartDialog::RefusalOf(DbConnection& db) const {
+    DataFileModes modes;
+    if (!DataFileModes::Read(db, BuildSetting(IDS_OWNER), modes)) return String();
+    return modes.Refusal(SelectedText(Item(IDC_DATA_FILE)), DataFileModes::OfBuild());
+}
+
+bool StartDialog::ChosenFileIsOfThisBuild() const {
+    const LRESULT pathIndex = SelectedItemData(Item(IDC_DATA_FILE));
+    if (pathIndex == CB_ERR || pathIndex < 0 || pathIndex >= filePaths_.GetSize()) return true;
+    DbConnection db;
+    // A file that does not open is reported by whoever opens it next.
+    if (!db.OpenExisting(filePaths_.data[pathIndex])) return true;
+    const String refusal = RefusalOf(db);
+    db.Close();
+    if (refusal.IsEmpty()) return true;
+    MessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 void StartDialog::OnVolumeSelected() {
@@ -172,6 +196,7 @@ void StartDialog::OnOK() {
         ShowBalloon(IDC_DATA_FILE, L"请选择新录入的资料要保存到哪个数据文件！");
         return;
     }
+    if (!ChosenFileIsOfThisBuild()) return;
     if (!HasSelection(volumes)) {
         ShowBalloon(IDC_VOLUME, L"请选择新录入的资料要保存到数据文件中的哪个分卷！");
         return;
@@ -200,11 +225,14 @@ void StartDialog::OnNewDataFile() {
 void StartDialog::OnNewVolume() {
     const LRESULT pathIndex = SelectedItemData(Item(IDC_DATA_FILE));
     if (pathIndex == CB_ERR || pathIndex < 0 || pathIndex >= filePaths_.GetSize()) return;
+    if (!ChosenFileIsOfThisBuild()) return;
     InputDialog input(filePaths_.data[pathIndex]);
     if (input.DoModal(IDD_INPUT, kInputNewVolume) != IDOK) return;
     HWND volumes = Item(IDC_VOLUME);
     const LRESULT index = AddItem(volumes, input.text, static_cast<LPARAM>(input.bookId));
     ::SendMessageW(volumes, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    // Selected by the program, not by the user: no CBN_SELENDOK comes.
+    OnVolumeSelected();
 }
 
 void StartDialog::OnRenameVolume() {
@@ -219,6 +247,7 @@ void StartDialog::OnRenameVolume() {
         ShowBalloon(IDC_VOLUME, L"请选择要改名的分卷！");
         return;
     }
+    if (!ChosenFileIsOfThisBuild()) return;
     InputDialog input(filePaths_.data[pathIndex]);
     input.bookId = static_cast<unsigned>(::SendMessageW(volumes, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     input.text = SelectedText(volumes);

@@ -8,6 +8,7 @@
 #include "ui/framework/Dialog.h"
 #include "ui/framework/Gdi.h"
 
+class DbConnection;
 struct SubclassNode;
 
 class StartDialog : public Dialog {
@@ -34,6 +35,11 @@ protected:
 
 private:
     void ListDataFiles();
+    // Why this build may not work on the chosen data file, which db holds;
+    // empty when it may.
+    String RefusalOf(DbConnection& db) const;
+    // Whether the build may work on the chosen file; says why not when not.
+    bool ChosenFileIsOfThisBuild() const;
     void ShowBalloon(int controlId, const wchar_t* text) const;
     HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
 

@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/Generation.h"
 #include "app/InputDialog.h"
+#include "app/InputFilter.h"
 #include "app/TreeEntryDialog.h"
 #include "genealogy/text/EntryParser.h"
 #include "resources/ResourceIds.h"
@@ -50,6 +51,8 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     if (limited) {
         name = GetDlgItemText(IDC_ENTRY_NAME);
         if (name.IsEmpty()) return;
+        if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
+            return;
         puwen = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
                 L"，" + text;
     } else {
@@ -84,7 +87,7 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
             for (HTREEITEM up = top; up != nullptr; up = Next(up, TVGN_PARENT)) top = up;
             if (top != nullptr) wanted = Data(top);
         } else {
-            generation = db.QueryInt(DataFileSql::A2(static_cast<unsigned>(selectedLineage)));
+            generation = db.QueryInt(DataFileSql::A2(selectedLineage));
             HTREEITEM blockEnd = LineageBlockEnd(lineage);
             newHeader = blockEnd == nullptr;
             if (blockEnd != nullptr) wanted = Data(blockEnd);
@@ -180,7 +183,7 @@ bool TreeEntryDialog::InsertRecord(const String& puwen, int lineage, int parentI
     const String branch = GetDlgItemText(IDC_ENTRY_BRANCH);
     const String sideTitle = GetDlgItemText(IDC_ENTRY_SIDE_TITLE);
     sqlite3_stmt* insert = db.PrepareRaw(
-        DataFileSql::A1(g_appState.volumeName, lineage, parentId, static_cast<unsigned>(generation)));
+        DataFileSql::A1(g_appState.volumeName, lineage, parentId, generation));
     const bool bound = insert != nullptr && DbConnection::BindText(insert, 1, puwen) &&
                        DbConnection::BindBuffer(insert, 2, photo1) && DbConnection::BindBuffer(insert, 3, photo2) &&
                        DbConnection::BindText(insert, 4, notes) && DbConnection::BindText(insert, 5, house) &&

@@ -25,11 +25,11 @@
 namespace {
 
 const wchar_t kGenerationWillChange[] =
-    L"注意：此人的世数将会自动改变为第 %u 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？";
+    L"注意：此人的世数将会自动改变为第 %d 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？";
 
 bool AskGenerationChange(int generation) {
     String question;
-    question.Format(kGenerationWillChange, static_cast<unsigned>(generation));
+    question.Format(kGenerationWillChange, generation);
     return AppMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -92,14 +92,14 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
     const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP && lineageChanged;
     int start = data->generation;
     if (relined) {
-        start = db.QueryInt(DataFileSql::A2(static_cast<unsigned>(edit.lineage)));
+        start = db.QueryInt(DataFileSql::A2(edit.lineage));
         if (data->generation != start && !AskGenerationChange(start)) return;
     }
 
     const bool began = db.Begin();
     sqlite3_stmt* update =
         !began    ? nullptr
-        : relined ? db.PrepareRaw(DataFileSql::E2(volume, data->id, edit.lineage, static_cast<unsigned>(start)))
+        : relined ? db.PrepareRaw(DataFileSql::E2(volume, data->id, edit.lineage, start))
                   : db.PrepareRaw(DataFileSql::E1(volume, data->id, edit.lineage));
     const bool bound = update != nullptr && DbConnection::BindText(update, 1, edit.puwen) &&
                        DbConnection::BindText(update, 2, edit.notes) &&
@@ -149,7 +149,7 @@ bool TreeEntryDialog::RenumberDescendants(HTREEITEM item, int generation, Phase 
         TreeNodeData* data = Data(child);
         if (phase == kWrite) {
             if (!g_appState.database.Exec(
-                    DataFileSql::U1(g_appState.volumeName, data->id, static_cast<unsigned>(generation))))
+                    DataFileSql::U1(g_appState.volumeName, data->id, generation)))
                 return false;
         } else {
             data->generation = generation;
@@ -166,8 +166,7 @@ bool TreeEntryDialog::RelineDescendants(HTREEITEM item, int lineage, int generat
     for (HTREEITEM child = Next(item, TVGN_CHILD); child != nullptr; child = Next(child, TVGN_NEXT)) {
         TreeNodeData* data = Data(child);
         if (phase == kWrite) {
-            if (!g_appState.database.Exec(DataFileSql::U2(g_appState.volumeName, data->id, lineage,
-                                                          static_cast<unsigned>(childGeneration))))
+            if (!g_appState.database.Exec(DataFileSql::U2(g_appState.volumeName, data->id, lineage, childGeneration)))
                 return false;
         } else {
             if (data->generation != childGeneration) {
@@ -195,7 +194,7 @@ void TreeEntryDialog::OnChangeGeneration() {
     DbConnection& db = g_appState.database;
     const bool began = db.Begin();
     const bool written = began &&
-                         db.Exec(DataFileSql::U1(g_appState.volumeName, data->id, static_cast<unsigned>(value))) &&
+                         db.Exec(DataFileSql::U1(g_appState.volumeName, data->id, value)) &&
                          RenumberDescendants(item, ChildGeneration(value), kWrite) && db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"修改世数失败！");

@@ -205,6 +205,10 @@ BOOL TreeEntryDialog::OnInitDialog() {
 
     for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
         InputFilter::Attach(Item(id), kInputCtrlEnterPressesOk);
+    if (limited) {
+        for (int id : {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME})
+            InputFilter::Attach(Item(id), kNamePartFlags);
+    }
     EnableItem(IDOK, false);
     EnableItem(IDC_ENTRY_ADD_ROOT, false);
     const bool hasItems = ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
@@ -500,7 +504,7 @@ TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
     int start = 0;
     String name;
     DbStatement row(g_appState.database);
-    if (row.Prepare(DataFileSql::T4(static_cast<unsigned>(lineage))) && !row.IsEof()) {
+    if (row.Prepare(DataFileSql::T4(lineage)) && !row.IsEof()) {
         start = row.GetInt(0, 0);
         name = row.GetString(1);
     }

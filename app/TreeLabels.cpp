@@ -130,7 +130,7 @@ TreeNodeData* TreeNodeData::PlaceInLoadOrder(TreeNodeData* wanted, int newLineag
 
 String FormatTreeItemLabel(const wchar_t* name, int generation) {
     String label;
-    label.Format(L"%s【第%u世】", name ? name : L"", static_cast<unsigned>(generation));
+    label.Format(L"%s【第%d世】", name ? name : L"", generation);
     return label;
 }
 
@@ -138,8 +138,8 @@ String FormatLineageLabel(int startGeneration, const wchar_t* lineageName) {
     const String name = LineageName::StripMarkup(lineageName ? lineageName : L"");
     if (startGeneration < 1) return name;
     String label;
-    label.Format(L"【%u－%u世】%s", static_cast<unsigned>(startGeneration),
-                 static_cast<unsigned>(startGeneration + g_appState.generationsPerLineage - 1), name.c_str());
+    label.Format(L"【%d－%d世】%s", startGeneration, startGeneration + g_appState.generationsPerLineage - 1,
+                 name.c_str());
     return label;
 }
 

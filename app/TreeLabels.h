@@ -66,9 +66,9 @@ struct TreeNodeData {
     TreeNodeData* PlaceInLoadOrder(TreeNodeData* wanted, int lineage, int generation, bool& renumber);
 };
 
-// "%s【第%u世】": a person's label.
+// "%s【第%d世】": a person's label.
 String FormatTreeItemLabel(const wchar_t* name, int generation);
-// "【%u－%u世】%s" with the lineage's generation range from its start
+// "【%d－%d世】%s" with the lineage's generation range from its start
 // generation and the generations per lineage chart; the stripped name alone
 // for a start below 1.
 String FormatLineageLabel(int startGeneration, const wchar_t* lineageName);

@@ -38,15 +38,25 @@ String F2() {
 }
 
 String F3() {
-    return L"CREATE TABLE [CONFIG](laopu_mode integer, sushi_mode integer, userinfo text)";
+    return L"CREATE TABLE [CONFIG](laopu_mode integer, sushi_mode integer, userinfo text, "
+           L"lineage_generations integer)";
 }
 
-String F4(int laopuMode, int sushiMode) {
-    return Formatted(L"INSERT INTO [CONFIG](laopu_mode,sushi_mode,userinfo) VALUES(%d,%d,?)", laopuMode, sushiMode);
+String F4(int laopuMode, int sushiMode, int lineageGenerations) {
+    return Formatted(L"INSERT INTO [CONFIG](laopu_mode,sushi_mode,userinfo,lineage_generations) VALUES(%d,%d,?,%d)",
+                     laopuMode, sushiMode, lineageGenerations);
 }
 
 String S1() {
     return L"SELECT count(*) FROM [CONFIG] WHERE userinfo=?";
+}
+
+String C1() {
+    return L"SELECT laopu_mode,sushi_mode,lineage_generations FROM [CONFIG] WHERE userinfo=?";
+}
+
+String C2() {
+    return L"SELECT laopu_mode,sushi_mode FROM [CONFIG] WHERE userinfo=?";
 }
 
 String S2() {
@@ -65,11 +75,11 @@ String V3(const wchar_t* volume) {
 }
 
 String V4(unsigned bookId) {
-    return Formatted(L"DELETE FROM [ZPBOOK] WHERE bookid=%u", bookId);
+    return Formatted(L"DELETE FROM [ZPBOOK] WHERE bookid=%d", static_cast<int>(bookId));
 }
 
 String R1(unsigned bookId) {
-    return Formatted(L"UPDATE [ZPBOOK] SET bookname=? WHERE bookid=%u", bookId);
+    return Formatted(L"UPDATE [ZPBOOK] SET bookname=? WHERE bookid=%d", static_cast<int>(bookId));
 }
 
 String R2(const wchar_t* newVolume, const wchar_t* oldVolume) {
@@ -83,12 +93,12 @@ String R3(const wchar_t* oldVolume) {
 }
 
 String L1(int startGeneration, unsigned bookId) {
-    return Formatted(L"INSERT INTO [原系表](世号,裔号,支号,世系名称,卷号,世说) VALUES(%d,-1,0,?,%u,?)", startGeneration,
-                     bookId);
+    return Formatted(L"INSERT INTO [原系表](世号,裔号,支号,世系名称,卷号,世说) VALUES(%d,-1,0,?,%d,?)", startGeneration,
+                     static_cast<int>(bookId));
 }
 
 String T1(unsigned bookId) {
-    return Formatted(L"SELECT bookname FROM [ZPBOOK] WHERE bookid=%u", bookId);
+    return Formatted(L"SELECT bookname FROM [ZPBOOK] WHERE bookid=%d", static_cast<int>(bookId));
 }
 
 String T2(const wchar_t* volume) {
@@ -103,26 +113,26 @@ String T5(const wchar_t* volume) {
     return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume);
 }
 
-String T4(unsigned lineageId) {
-    return Formatted(L"SELECT 世号, 世系名称 FROM [原系表] WHERE 编号=%u", lineageId);
+String T4(int lineageId) {
+    return Formatted(L"SELECT 世号, 世系名称 FROM [原系表] WHERE 编号=%d", lineageId);
 }
 
 String T5(unsigned bookId) {
-    return Formatted(L"SELECT 编号,世号,世系名称 FROM [原系表] WHERE 卷号=%u ORDER BY 编号", bookId);
+    return Formatted(L"SELECT 编号,世号,世系名称 FROM [原系表] WHERE 卷号=%d ORDER BY 编号", static_cast<int>(bookId));
 }
 
 String T6(const wchar_t* volume, int id) {
     return Formatted(L"SELECT PUWEN FROM %s WHERE ID=%d", QuoteIdentifier(volume).c_str(), id);
 }
 
-String A1(const wchar_t* volume, int lineage, int parent, unsigned generation) {
+String A1(const wchar_t* volume, int lineage, int parent, int generation) {
     return Formatted(L"INSERT INTO %s(PUWEN,相片1,相片2,说明,卷系,世1,前辈,世2,房系,支下,侧边,父辈,世数) "
-                     L"VALUES(?,?,?,?,%d,0,'',0,?,?,?,%d,%u)",
+                     L"VALUES(?,?,?,?,%d,0,'',0,?,?,?,%d,%d)",
                      QuoteIdentifier(volume).c_str(), lineage, parent, generation);
 }
 
-String A2(unsigned lineageId) {
-    return Formatted(L"SELECT 世号 FROM [原系表] WHERE 编号=%u", lineageId);
+String A2(int lineageId) {
+    return Formatted(L"SELECT 世号 FROM [原系表] WHERE 编号=%d", lineageId);
 }
 
 String A3(const wchar_t* volume, int lineage, int predecessorGeneration, int ownGeneration) {
@@ -136,7 +146,7 @@ String S3(const wchar_t* volume) {
 }
 
 String S4(unsigned bookId) {
-    return Formatted(L"SELECT 编号,世系名称,卷号 FROM [原系表] WHERE 卷号=%u ORDER BY 编号", bookId);
+    return Formatted(L"SELECT 编号,世系名称,卷号 FROM [原系表] WHERE 卷号=%d ORDER BY 编号", static_cast<int>(bookId));
 }
 
 String S5(const wchar_t* volume) {
@@ -144,7 +154,7 @@ String S5(const wchar_t* volume) {
 }
 
 String L3(unsigned bookId) {
-    return Formatted(L"SELECT 编号,世号,世系名称 FROM [原系表] WHERE 卷号=%u AND 支号>=0 ORDER BY 编号", bookId);
+    return Formatted(L"SELECT 编号,世号,世系名称 FROM [原系表] WHERE 卷号=%d AND 支号>=0 ORDER BY 编号", static_cast<int>(bookId));
 }
 
 String E1(const wchar_t* volume, int id, int lineage) {
@@ -152,9 +162,9 @@ String E1(const wchar_t* volume, int id, int lineage) {
                      QuoteIdentifier(volume).c_str(), lineage, id);
 }
 
-String E2(const wchar_t* volume, int id, int lineage, unsigned generation) {
+String E2(const wchar_t* volume, int id, int lineage, int generation) {
     return Formatted(
-        L"UPDATE %s SET PUWEN=?,说明=?,相片1=?,相片2=?,房系=?,支下=?,侧边=?,卷系=%d,世数=%u WHERE ID=%d",
+        L"UPDATE %s SET PUWEN=?,说明=?,相片1=?,相片2=?,房系=?,支下=?,侧边=?,卷系=%d,世数=%d WHERE ID=%d",
         QuoteIdentifier(volume).c_str(), lineage, generation, id);
 }
 
@@ -174,12 +184,12 @@ String E5(const wchar_t* volume, int id) {
                      QuoteIdentifier(volume).c_str(), id);
 }
 
-String U1(const wchar_t* volume, int id, unsigned generation) {
-    return Formatted(L"UPDATE %s SET 世数=%u WHERE ID=%d", QuoteIdentifier(volume).c_str(), generation, id);
+String U1(const wchar_t* volume, int id, int generation) {
+    return Formatted(L"UPDATE %s SET 世数=%d WHERE ID=%d", QuoteIdentifier(volume).c_str(), generation, id);
 }
 
-String U2(const wchar_t* volume, int id, int lineage, unsigned generation) {
-    return Formatted(L"UPDATE %s SET 卷系=%d,世数=%u WHERE ID=%d", QuoteIdentifier(volume).c_str(), lineage,
+String U2(const wchar_t* volume, int id, int lineage, int generation) {
+    return Formatted(L"UPDATE %s SET 卷系=%d,世数=%d WHERE ID=%d", QuoteIdentifier(volume).c_str(), lineage,
                      generation, id);
 }
 

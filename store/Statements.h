@@ -4,7 +4,9 @@
 // always written as a quoted identifier. Text values are never part of the
 // statement: the "?" parameters are bound (DbConnection::BindText, BindBuffer),
 // in the order given beside each statement. Only numbers the program computes
-// are formatted in.
+// are formatted in, always as signed numbers: the columns are read back as
+// 32-bit integers, and a -1 (no parent, no generation) must be written as -1,
+// not as 4294967295.
 
 #include <cstddef>
 
@@ -22,11 +24,17 @@ extern const wchar_t kEntryCacheSize[];
 // New data file.
 String F1();                                  // 原系表
 String F2();                                  // ZPBOOK
+// CONFIG also keeps the generations per lineage chart of the build that made
+// the file, which decides how its records read as much as the two modes do.
 String F3();                                  // CONFIG
-String F4(int laopuMode, int sushiMode);      // ?1 userinfo
+String F4(int laopuMode, int sushiMode, int lineageGenerations);  // ?1 userinfo
 
 // Listing data files and volumes.
 String S1();                                  // count; ?1 owner string (QueryIntWithText)
+// The modes of the owner's CONFIG row: laopu_mode, sushi_mode,
+// lineage_generations; C2 for files made before the third was kept. ?1 owner.
+String C1();
+String C2();
 String S2();                                  // bookid, bookname
 
 // Volumes.
@@ -47,13 +55,13 @@ String T3(const wchar_t* volume);             // ID, PUWEN, 父辈, 卷系, 世�
 // T3's columns in no particular order: a large volume is sorted faster in
 // memory than by SQLite's sorter when its keys are plain integers.
 String T5(const wchar_t* volume);
-String T4(unsigned lineageId);
+String T4(int lineageId);
 String T5(unsigned bookId);
 String T6(const wchar_t* volume, int id);
 
 // Adding a person. A1: ?1 PUWEN ?2 相片1 ?3 相片2 ?4 说明 ?5 房系 ?6 支下 ?7 侧边.
-String A1(const wchar_t* volume, int lineage, int parent, unsigned generation);
-String A2(unsigned lineageId);
+String A1(const wchar_t* volume, int lineage, int parent, int generation);
+String A2(int lineageId);
 // A3: ?1 PUWEN ?2 相片1 ?3 相片2 ?4 说明 ?5 前辈 ?6 房系 ?7 支下 ?8 侧边.
 String A3(const wchar_t* volume, int lineage, int predecessorGeneration, int ownGeneration);
 
@@ -65,7 +73,7 @@ String L3(unsigned bookId);
 
 // Editing. E1: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 房系 ?6 支下 ?7 侧边; E2 the same.
 String E1(const wchar_t* volume, int id, int lineage);
-String E2(const wchar_t* volume, int id, int lineage, unsigned generation);
+String E2(const wchar_t* volume, int id, int lineage, int generation);
 String E3(const wchar_t* volume, int id);     // PUWEN, 说明, 相片1, 相片2, 房系, 支下, 侧边, 卷系
 // E4: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 前辈 ?6 房系 ?7 支下 ?8 侧边.
 String E4(const wchar_t* volume, int id, int lineage, int predecessorGeneration, int ownGeneration);
@@ -73,8 +81,8 @@ String E4(const wchar_t* volume, int id, int lineage, int predecessorGeneration,
 String E5(const wchar_t* volume, int id);
 
 // Generations, lineages, deletion and moves.
-String U1(const wchar_t* volume, int id, unsigned generation);
-String U2(const wchar_t* volume, int id, int lineage, unsigned generation);
+String U1(const wchar_t* volume, int id, int generation);
+String U2(const wchar_t* volume, int id, int lineage, int generation);
 String D1(const wchar_t* volume, int id);
 String M1(const wchar_t* volume);
 String M2(const wchar_t* volume, int offset);

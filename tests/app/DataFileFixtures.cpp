@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <sqlite3.h>
 
+#include "AppTestSettings.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
 #include "store/PageCodec.h"
@@ -27,13 +29,45 @@ std::wstring Text(const DbStatement& rows, int index) {
 
 }  // namespace
 
-bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int ownerRows, const char* passPhrase) {
+Modes ProgramModes(const std::wstring& program) {
+    std::wstring name = program.substr(program.find_last_of(L"\\/") + 1);
+    const std::wstring unskinned = L"_unskinned.exe";
+    if (name.size() > unskinned.size() && name.compare(name.size() - unskinned.size(), unskinned.size(), unskinned) == 0)
+        name = name.substr(0, name.size() - unskinned.size()) + L".exe";
+    // The variants that tests/app/CMakeLists.txt links.
+    static const struct {
+        const wchar_t* name;
+        Modes modes;
+    } kVariants[] = {
+        {L"zupu_laopu5.exe", {1, 0, 5}}, {L"zupu_laopu.exe", {1, 0, 0}},      {L"zupu_plain.exe", {0, 0, 5}},
+        {L"zupu_simple_laopu.exe", {1, 1, 0}}, {L"zupu_simple.exe", {0, 1, 0}},
+    };
+    for (const auto& variant : kVariants) {
+        if (name == variant.name) return variant.modes;
+    }
+    return DefaultModes();
+}
+
+Modes DefaultModes() {
+    const int sushi = _wtoi(ZP_TEST_SUSHI_MODE);
+    return {_wtoi(ZP_TEST_LAOPU_MODE), sushi, sushi != 0 ? 0 : _wtoi(ZP_TEST_GENERATIONS)};
+}
+
+bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int ownerRows, const char* passPhrase,
+                  const Modes& modes) {
     DbConnection db;
     const int keyLength = passPhrase ? static_cast<int>(strlen(passPhrase)) : 0;
     if (!db.OpenOrCreate(path.c_str(), passPhrase, keyLength)) return false;
-    if (!db.Exec(DataFileSql::F1()) || !db.Exec(DataFileSql::F2()) || !db.Exec(DataFileSql::F3())) return false;
+    const bool older = modes.generations == kNoGenerations;
+    if (!db.Exec(DataFileSql::F1()) || !db.Exec(DataFileSql::F2()) ||
+        !db.Exec(older ? L"CREATE TABLE [CONFIG](laopu_mode integer, sushi_mode integer, userinfo text)"
+                       : DataFileSql::F3().c_str()))
+        return false;
     for (int i = 0; i < ownerRows; ++i) {
-        sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::F4(1, 0));
+        sqlite3_stmt* stmt =
+            older ? db.PrepareRawFormat(L"INSERT INTO [CONFIG](laopu_mode,sushi_mode,userinfo) VALUES(%d,%d,?)",
+                                        modes.laopu, modes.sushi)
+                  : db.PrepareRaw(DataFileSql::F4(modes.laopu, modes.sushi, modes.generations));
         if (!DbConnection::BindText(stmt, 1, owner.c_str()) || !DbConnection::StepAndFinalize(stmt)) return false;
     }
     return true;
@@ -58,7 +92,7 @@ int AddRecord(const std::wstring& path, const std::wstring& volume, const std::w
     DbConnection db;
     if (!Open(db, path)) return 0;
     sqlite3_stmt* stmt =
-        db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, static_cast<unsigned>(generation)));
+        db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, generation));
     const unsigned char photo[] = {0xFF, 0xD8, 0xFF, 0xD9};
     bool ok = DbConnection::BindText(stmt, 1, text.c_str()) && DbConnection::BindBlob(stmt, 2, photo, 4) &&
               DbConnection::BindBlob(stmt, 3, nullptr, 0) && DbConnection::BindText(stmt, 4, note.c_str()) &&
@@ -157,10 +191,10 @@ std::vector<std::wstring> ConfigRows(const std::wstring& path) {
     DbConnection db;
     if (!Open(db, path)) return config;
     DbStatement rows(db);
-    if (!rows.Prepare(L"SELECT laopu_mode,sushi_mode,userinfo FROM [CONFIG]")) return config;
+    if (!rows.Prepare(L"SELECT laopu_mode,sushi_mode,lineage_generations,userinfo FROM [CONFIG]")) return config;
     for (; !rows.IsEof(); rows.Step()) {
         config.push_back(std::to_wstring(rows.GetInt(0, -1)) + L"," + std::to_wstring(rows.GetInt(1, -1)) + L"," +
-                         Text(rows, 2));
+                         std::to_wstring(rows.GetInt(2, -1)) + L"," + Text(rows, 3));
     }
     return config;
 }

@@ -36,10 +36,24 @@ struct Volume {
     std::wstring name;
 };
 
+// The modes a build writes into a new data file's CONFIG row (the effective
+// generations per lineage chart: 0 in a simple-entry build).
+struct Modes {
+    int laopu;
+    int sushi;
+    int generations;  // kNoGenerations: a CONFIG table made before the count was kept
+};
+const int kNoGenerations = -1000;
+// The modes of zupu.exe or of one of its variants (zupu_laopu5.exe, with or
+// without "_unskinned"), by the program's path or file name.
+Modes ProgramModes(const std::wstring& program);
+// zupu.exe's: the configured settings.
+Modes DefaultModes();
+
 // A data file as the program creates it, with `ownerRows` CONFIG rows holding
-// the owner string; under another pass phrase when one is given.
+// the owner string and the modes; under another pass phrase when one is given.
 bool MakeDataFile(const std::wstring& path, const std::wstring& owner, int ownerRows = 1,
-                  const char* passPhrase = nullptr);
+                  const char* passPhrase = nullptr, const Modes& modes = DefaultModes());
 // Adds a volume with its table; its bookid, 0 on failure.
 unsigned AddVolume(const std::wstring& path, const std::wstring& name);
 // Runs statements on the file (to set up a fault, say); false when one fails.
@@ -59,7 +73,7 @@ std::vector<Lineage> Lineages(const std::wstring& path);
 std::vector<Record> Records(const std::wstring& path, const std::wstring& volume);
 // Every column of every row of a volume, each row as one text, by ID.
 std::vector<std::wstring> RowDump(const std::wstring& path, const std::wstring& volume);
-// The CONFIG rows as "laopu_mode,sushi_mode,userinfo".
+// The CONFIG rows as "laopu_mode,sushi_mode,lineage_generations,userinfo".
 std::vector<std::wstring> ConfigRows(const std::wstring& path);
 
 bool FileExists(const std::wstring& path);

@@ -7,10 +7,15 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/EntryChecker.h"
 #include "app/EntryEdit.h"
+#include "app/GuiDriver.h"
+#include "app/RichEditLooks.h"
 #include "support/TestSupport.h"
 #include "ui/framework/FrameworkTestSupport.h"
 #include "ui/framework/WindowBase.h"
@@ -317,6 +322,145 @@ TEST_F(EntryCheckerTest, UndoStepsBackThroughTheTextNotThroughTheMarks) {
         SetKeyboardState(keys);
     }
     EXPECT_EQ(GetWindowTextLengthW(editor_), 0);
+}
+
+// What the checker reads of the editor's marks in one pass agrees with the
+// editor's own answer for every character, whatever the text holds.
+TEST_F(EntryCheckerTest, TheLooksReadInOnePassAreTheEditorsOwn) {
+    checkOnChange_ = false;
+    struct LookOf {
+        COLORREF colour;  // CLR_INVALID: the automatic colour
+        DWORD effects;
+    };
+    const LookOf kLooks[] = {
+        {RGB(0, 0, 0), 0}, {EntryChecker::kRed, 0}, {EntryChecker::kRed, CFE_STRIKEOUT}, {CLR_INVALID, 0},
+        {RGB(0, 0, 0), CFE_UNDERLINE}, {RGB(0, 0x80, 0xFF), CFE_STRIKEOUT | CFE_UNDERLINE},
+    };
+    const wchar_t* texts[] = {
+        L"张三，李四长子，生子二/甲/",
+        // Braces, backslashes, a GBK character whose second byte is a
+        // backslash, one outside the basic plane, the line mark, paragraphs.
+        L"张{三}\\李乇\\\U00020000※\r第二段 ~`!@#$%^&*()_+=\r\r末",
+        // Characters outside the code page, a no-break space, dashes, quotes.
+        L"\u00A0\u2014\u2013\u201C\u201D\u2018\u2019\u2022ÿกé€ end",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(Utf8(text));
+        SetWindowTextW(editor_, text);
+        const int length = EntryChecker::EditorText(editor_).GetLength();
+        // Runs of one to four characters in every look.
+        for (int start = 0, i = 0; start < length; ++i) {
+            const int end = std::min(length, start + 1 + i % 4);
+            const LookOf& look = kLooks[i % (sizeof(kLooks) / sizeof(kLooks[0]))];
+            CHARRANGE range = {start, end};
+            SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            CHARFORMAT2W format = {};
+            format.cbSize = sizeof(format);
+            format.dwMask = CFM_COLOR | CFM_STRIKEOUT | CFM_UNDERLINE;
+            format.dwEffects = look.effects | (look.colour == CLR_INVALID ? CFE_AUTOCOLOR : 0);
+            format.crTextColor = look.colour == CLR_INVALID ? 0 : look.colour;
+            SendMessageW(editor_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+            start = end;
+        }
+        std::vector<LookRun> runs;
+        ASSERT_TRUE(RichEditLooks::Read(editor_, length, runs));
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().start, 0);
+        for (size_t r = 1; r < runs.size(); ++r) EXPECT_EQ(runs[r].start, runs[r - 1].end);
+        for (const LookRun& run : runs) {
+            for (int i = run.start; i < run.end && i < length; ++i) {
+                const CHARFORMAT2W format = FormatOf(editor_, i, i + 1);
+                const COLORREF colour = (format.dwEffects & CFE_AUTOCOLOR) ? CLR_INVALID : format.crTextColor;
+                EXPECT_EQ(run.colour, colour) << "at " << i;
+                EXPECT_EQ(run.effects, format.dwEffects & (CFE_STRIKEOUT | CFE_UNDERLINE)) << "at " << i;
+            }
+        }
+    }
+}
+
+// RTF that the reader does not follow, or that does not add up to the
+// text's length, is refused; the checker then asks the editor range by range.
+TEST(RichEditLooksParse, RefusesWhatItCannotFollow) {
+    const char* header = "{\\rtf1\\ansi\\ansicpg936{\\colortbl;\\red255\\green0\\blue0;}";
+    struct ParseCase {
+        const char* body;
+        int length;
+        bool read;
+    };
+    const ParseCase cases[] = {
+        {"\\cf1 ab\\cf0 c\\par}", 3, true},
+        {"\\cf1 ab\\cf0 c}", 3, true},
+        {"\\cf1 ab\\cf0 c\\par}", 2, false},
+        {"ab{\\pict\\wmetafile8 0102}c}", 4, false},
+        {"\\trowd a\\cell b\\cell\\row}", 4, false},
+        {"{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt y}}}", 1, false},
+        {"a\\tab b}", 3, false},
+        {"\\'d5\\'c5\\u20320?\\'a3\\ac}", 3, true},
+        {"a{\\*\\unknown skipped}b}", 2, true},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<LookRun> runs;
+        EXPECT_EQ(RichEditLooks::Parse(std::string(header) + c.body, c.length, runs), c.read) << c.body;
+    }
+}
+
+// The marks a check computes for a text, in the letters of Looks.
+std::string ComputedLooks(const String& text) {
+    std::string looks;
+    for (unsigned char look : EntryChecker::ComputeLooks(text, 1, 0))
+        looks += look == EntryChecker::kPlain ? '.' : look == EntryChecker::kError ? 'R' : 'S';
+    return looks;
+}
+
+// However the text changes after it was marked (a paste, an undo, a redo),
+// the marks it shows are those a fresh check of the text gives.
+TEST_F(EntryCheckerTest, PasteUndoAndRedoAfterMarkingLeaveTheRightMarks) {
+    for (wchar_t ch : std::wstring(L"张三，李四长子，养子一/甲/")) SendMessageW(editor_, WM_CHAR, ch, 1);
+    auto pressCtrl = [&](WPARAM key) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(editor_, WM_KEYDOWN, key, 1);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    auto paste = [&](const wchar_t* text) {
+        ASSERT_TRUE(guidriver::SetClipboardText(text));
+        pressCtrl('V');
+    };
+    auto pasteOver = [&](LONG start, LONG end, const wchar_t* text) {
+        CHARRANGE range = {start, end};
+        SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        paste(text);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const wchar_t* text;
+    };
+    const Step steps[] = {
+        // A second list of the same kind: struck through.
+        {"paste", [&] { paste(L"，养子一/乙/"); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
+        {"type", [&] { SendMessageW(editor_, WM_CHAR, L'丙', 1); }, L"张三，李四长子，养子一/甲/，养子一/乙/丙"},
+        {"undo the typing", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
+        {"undo the paste", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/"},
+        {"redo the paste", [&] { SendMessageW(editor_, EM_REDO, 0, 0); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
+        {"paste over the first list", [&] { pasteOver(7, 14, L"，生子"); }, L"张三，李四长子，生子，养子一/乙/"},
+        {"undo that paste", [&] { pressCtrl('Z'); }, L"张三，李四长子，养子一/甲/，养子一/乙/"},
+        // A list without names: its keyword is red.
+        {"paste over everything", [&] { pasteOver(0, -1, L"张三，李四长子，养子"); }, L"张三，李四长子，养子"},
+        // A list pasted before it makes it the repeated one: struck through,
+        // red as before.
+        {"paste a list before it", [&] { pasteOver(8, 8, L"养子一/丙/，"); }, L"张三，李四长子，养子一/丙/，养子"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const String text = EntryChecker::EditorText(editor_);
+        ASSERT_EQ(std::wstring(text.c_str()), step.text);
+        EXPECT_EQ(Looks(editor_, text.GetLength()), ComputedLooks(text));
+    }
 }
 
 TEST_F(EntryCheckerTest, FormatsOnlyWhatChangesAndWithoutChangeNotifications) {

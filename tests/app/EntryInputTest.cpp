@@ -130,6 +130,10 @@ TEST(InputFilterFilterChar, TypedCharactersPerFlagSet) {
         {0x10, L'\r', kRefused},
         // Enter in the tree dialog's note field (0x20000090) and with line breaks.
         {0x20000090, L'\r', L'※'}, {0x08, L'\r', L'\r'},
+        // The name parts of a lineage-limited text (0x200): no comma, of either
+        // width; anything else as it comes.
+        {0x200, L'，', kRefused}, {0x200, L',', kRefused}, {0x200, L'张', L'张'}, {0x200, L'【', L'【'},
+        {0x200, L'(', L'('}, {0x200, L'、', L'、'}, {0x200, 0xFA11, 0xFA11}, {0x200, L'\r', kRefused},
     };
     ExpectChars(cases, [](EntryInputFlags flags, wchar_t& ch) { return InputFilter::FilterChar(flags, nullptr, ch); });
 }
@@ -161,6 +165,7 @@ TEST(InputFilterFilterPaste, PastedTextPerFlagSet) {
         {0x20000008, L"a\nb\r\nc", L"a\r\nb\r\nc"},
         {0x20000000, L"\U00020000甲", L"\U00020000甲"},
         {0, L"a,b", L"ab"},
+        {0x200, L"东，二,三\r\n四", L"东二三四"},
     };
     ExpectTexts(cases, &InputFilter::FilterPaste);
 }

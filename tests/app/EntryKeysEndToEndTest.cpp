@@ -184,7 +184,9 @@ protected:
     // the entry dialog (found by a control of its own).
     HWND Open(const std::wstring& build, int controlId, bool empty = false) {
         run_.reset(new ProgramRun(Program(build)));
-        if (!appfixture::MakeDataFile(run_->PathOf(kFile), ZP_TEST_OWNER)) return nullptr;
+        if (!appfixture::MakeDataFile(run_->PathOf(kFile), ZP_TEST_OWNER, 1, nullptr,
+                                      appfixture::ProgramModes(run_->ExePath())))
+            return nullptr;
         bookId_ = appfixture::AddVolume(run_->PathOf(kFile), kVolume);
         if (bookId_ == 0) return nullptr;
         if (!empty && appfixture::AddRecord(run_->PathOf(kFile), kVolume, L"张三，张二长子",

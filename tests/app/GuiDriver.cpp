@@ -248,8 +248,12 @@ bool AnswerAndSettle(HWND box, int buttonId, HWND dialog) {
     // below before the handler goes on; a destroyed one has returned.
     if (!WaitUntil([&] { return !IsWindow(box); })) return false;
     // The dialog itself may have ended with the answer.
-    Send(dialog, WM_NULL, 0, 0);
+    Settle(dialog);
     return true;
+}
+
+bool Settle(HWND dialog) {
+    return Send(dialog, WM_NULL, 0, 0) != -1;
 }
 
 void SetText(HWND dialog, int controlId, const std::wstring& text) {

@@ -66,6 +66,9 @@ bool SendCommand(HWND dialog, int controlId, int code = BN_CLICKED);
 // Presses a button of a box and returns once the box is gone and the handler
 // that showed it has run to its end or to its next modal window.
 bool AnswerAndSettle(HWND box, int buttonId, HWND dialog);
+// Returns once the dialog's thread is back in a message loop: the handler it
+// was running has ended or opened something modal.
+bool Settle(HWND dialog);
 void SetText(HWND dialog, int controlId, const std::wstring& text);
 std::wstring GetText(HWND dialog, int controlId);
 // Types characters one WM_CHAR at a time, through the control's own filters.

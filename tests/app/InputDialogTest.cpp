@@ -55,12 +55,12 @@ TEST_F(InProcessDialogTest, RootGenerationTakesOnlyAPositiveNumber) {
     EXPECT_EQ(L"12", std::wstring(input.text));
 }
 
-TEST_F(InProcessDialogTest, ChangeGenerationShowsTheValueUnsigned) {
+TEST_F(InProcessDialogTest, ChangeGenerationShowsTheStoredValueAsItIs) {
     struct ShownCase {
         int generation;
         const wchar_t* shown;
     };
-    const ShownCase cases[] = {{7, L"7"}, {-1, L"4294967295"}};
+    const ShownCase cases[] = {{7, L"7"}, {-1, L"-1"}};
     for (const ShownCase& c : cases) {
         InputDialog input;
         input.generation = c.generation;
@@ -113,7 +113,8 @@ TEST_F(InProcessDialogTest, StartDialogLeavesTheChoiceInTheAppState) {
             DeleteFileW(path.c_str());
         }
     } cleanup{path};
-    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER));
+    // Made for the settings that the test program carries (1, 0, 5).
+    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER, 1, nullptr, {1, 0, 5}));
     ASSERT_NE(0u, appfixture::AddVolume(path, L"第一卷"));
     const unsigned bookId = appfixture::AddVolume(path, L"第二卷");
     ASSERT_NE(0u, bookId);

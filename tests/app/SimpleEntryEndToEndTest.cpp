@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,7 @@ protected:
         : run_(testsupport::ProgramFolder() + program) {}
 
     void SetUp() override {
-        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner));
+        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner, 1, nullptr, appfixture::ProgramModes(run_.ExePath())));
         bookId_ = appfixture::AddVolume(DataFile(), kVolume);
         ASSERT_NE(bookId_, 0u);
     }
@@ -201,6 +202,54 @@ protected:
             return darkest < 200;
         }, 5000);
         return darkest;
+    }
+
+    // The colour of an item's text in the record list as it shows: the pixel
+    // of the item's row that differs most from the row's background (its
+    // commonest colour); the focus rectangle at the row's edges is left out.
+    COLORREF ItemTextColour(int index, const std::wstring& shot) {
+        SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
+        RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT item = {}, window = {};
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        GetWindowRect(list, &window);
+        POINT client = {0, 0};
+        ClientToScreen(list, &client);
+        const int dx = client.x - window.left, dy = client.y - window.top;
+        const std::wstring shots = testsupport::ProgramFolder() + L"screenshots\\";
+        CreateDirectoryW(shots.c_str(), nullptr);
+        COLORREF text = CLR_INVALID;
+        Pixels previous;
+        // Until two pictures in a row agree: the list has painted.
+        WaitUntil([&] {
+            Pixels pixels = Screenshot(list, shots + shot);
+            const bool settled = !pixels.bgr.empty() && pixels.bgr == previous.bgr;
+            previous = std::move(pixels);
+            return settled;
+        }, 5000);
+        std::map<COLORREF, int> counts;
+        for (int y = item.top + 2; y < item.bottom - 2; ++y) {
+            for (int x = item.left + 2; x < item.right - 2; ++x) {
+                const unsigned char* p = previous.At(x + dx, y + dy);
+                ++counts[RGB(p[2], p[1], p[0])];
+            }
+        }
+        if (counts.empty()) return text;
+        COLORREF background = counts.begin()->first;
+        for (const auto& count : counts)
+            if (count.second > counts[background]) background = count.first;
+        int farthest = -1;
+        for (const auto& count : counts) {
+            const int r = GetRValue(count.first) - GetRValue(background);
+            const int g = GetGValue(count.first) - GetGValue(background);
+            const int b = GetBValue(count.first) - GetBValue(background);
+            if (r * r + g * g + b * b > farthest) {
+                farthest = r * r + g * g + b * b;
+                text = count.first;
+            }
+        }
+        return text;
     }
 
     bool CloseAndExit() {
@@ -456,6 +505,29 @@ TEST_F(SimpleEntryTest, EarlierRecordsShowAllAndFind) {
     SendMessageW(list, LB_SETCURSEL, 4, 0);
     PostCommand(dialog_, IDC_SIMPLE_RECENT, LBN_SELCHANGE);
     ASSERT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == L"张戊，张父三子"; }));
+}
+
+// A selected record is drawn in the highlight's text colour, also one of
+// the grey earlier records.
+TEST_F(SimpleEntryTest, ASelectedEarlierRecordIsDrawnLikeAnySelectedRecord) {
+    for (const wchar_t* text : {L"张甲，张父长子", L"张乙，张父次子", L"张丙，张父三子"})
+        ASSERT_NE(appfixture::AddRecord(DataFile(), kVolume, text, static_cast<int>(bookId_), -1, -1, L""), 0);
+    ASSERT_TRUE(Launch());
+    Type(L"张丁，张父四子");
+    ASSERT_TRUE(AddAndWait(4));
+    ASSERT_EQ(ListSelection(dialog_, IDC_SIMPLE_RECENT), 3);
+    const COLORREF selected = ItemTextColour(3, L"simple-entry-selected.bmp");
+    ASSERT_NE(selected, CLR_INVALID);
+
+    HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    PostCommand(dialog_, IDC_SIMPLE_RECENT, LBN_SELCHANGE);
+    ASSERT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == L"张乙，张父次子"; }));
+    const COLORREF earlier = ItemTextColour(1, L"simple-entry-selected-earlier.bmp");
+    // Text is smoothed differently glyph by glyph: a few units apart.
+    EXPECT_NEAR(GetRValue(selected), GetRValue(earlier), 8);
+    EXPECT_NEAR(GetGValue(selected), GetGValue(earlier), 8);
+    EXPECT_NEAR(GetBValue(selected), GetBValue(earlier), 8);
 }
 
 TEST_F(SimpleEntryTest, EditsAStoredRecordInPlace) {

@@ -410,7 +410,7 @@ std::wstring ShotFolder() {
 // the list need their scroll bars.
 void MakeFamily(const ProgramRun& run, Entry entry) {
     const std::wstring path = run.PathOf(kFile);
-    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER));
+    ASSERT_TRUE(appfixture::MakeDataFile(path, ZP_TEST_OWNER, 1, nullptr, appfixture::ProgramModes(run.ExePath())));
     const unsigned bookId = appfixture::AddVolume(path, kVolume);
     ASSERT_NE(0u, bookId);
     const bool oldBook = entry == Entry::TreeLimited || entry == Entry::TreeOldBook || entry == Entry::SimpleOldBook;

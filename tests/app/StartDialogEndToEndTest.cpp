@@ -13,6 +13,7 @@
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "image/ImageFixtures.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 
@@ -85,8 +86,7 @@ protected:
         if (!WaitUntil([&] { return !IsWindow(input); })) return false;
         // The start dialog creates the file or volume after the input dialog
         // has gone; its answer comes once that handler has run.
-        Send(start_, WM_NULL, 0, 0);
-        return true;
+        return Settle(start_);
     }
 
     // Types into the input dialog, presses OK and answers the message box it
@@ -215,7 +215,9 @@ TEST_F(StartDialogTest, CreatesDataFilesWithAndWithoutTheExtension) {
         const std::wstring path = PathOf(c.listed);
         EXPECT_EQ((std::vector<std::wstring>{L"CONFIG", L"ZPBOOK", L"sqlite_sequence", L"原系表"}),
                   Sorted(appfixture::Tables(path)));
-        EXPECT_EQ(std::vector<std::wstring>{std::wstring(ZP_TEST_LAOPU_MODE) + L"," + ZP_TEST_SUSHI_MODE + L"," + kOwner},
+        const appfixture::Modes modes = appfixture::DefaultModes();
+        EXPECT_EQ(std::vector<std::wstring>{std::to_wstring(modes.laopu) + L"," + std::to_wstring(modes.sushi) + L"," +
+                                            std::to_wstring(modes.generations) + L"," + kOwner},
                   appfixture::ConfigRows(path));
         EXPECT_TRUE(appfixture::Volumes(path).empty());
     }
@@ -279,6 +281,8 @@ TEST_F(StartDialogTest, CreatesVolumesWithAnyNameButTakenOnes) {
     EXPECT_EQ(L"分卷名称：", GetText(input, IDC_INPUT_LABEL));
     EXPECT_EQ(L"请输入要新建的分卷名称。", BalloonAfterSubmit(input, L""));
     ASSERT_TRUE(SubmitInput(input, L"第一卷"));
+    // The new volume is chosen, so it can be renamed at once.
+    EXPECT_TRUE(IsEnabled(start_, IDC_RENAME_VOLUME));
 
     // Names that SQL would take apart work like any other.
     const wchar_t* quoted[] = {L"O'Neil]卷", L"说 \"你好\"", L"[x]; DROP TABLE ZPBOOK; --"};
@@ -288,6 +292,7 @@ TEST_F(StartDialogTest, CreatesVolumesWithAnyNameButTakenOnes) {
         ASSERT_NE(nullptr, input);
         ASSERT_TRUE(SubmitInput(input, name));
         EXPECT_EQ(FindComboItem(start_, IDC_VOLUME, name), ComboSelection(start_, IDC_VOLUME));
+        EXPECT_TRUE(IsEnabled(start_, IDC_RENAME_VOLUME));
     }
 
     // Every item carries its volume's bookid.
@@ -514,10 +519,140 @@ TEST_P(ProgramModeTest, NewDataFileRecordsTheBuildsModes) {
     EXPECT_EQ(std::vector<std::wstring>{GetParam().config + kOwner}, appfixture::ConfigRows(PathOf(L"模式.ZP")));
 }
 
+// A simple-entry build keeps no generation count: it has no tree.
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramModeTest,
-                         testing::Values(ModeCase{L"zupu_laopu5.exe", L"1,0,"}, ModeCase{L"zupu_laopu.exe", L"1,0,"},
-                                         ModeCase{L"zupu_plain.exe", L"0,0,"},
-                                         ModeCase{L"zupu_simple_laopu.exe", L"1,1,"},
-                                         ModeCase{L"zupu_simple.exe", L"0,1,"}));
+                         testing::Values(ModeCase{L"zupu_laopu5.exe", L"1,0,5,"}, ModeCase{L"zupu_laopu.exe", L"1,0,0,"},
+                                         ModeCase{L"zupu_plain.exe", L"0,0,5,"},
+                                         ModeCase{L"zupu_simple_laopu.exe", L"1,1,0,"},
+                                         ModeCase{L"zupu_simple.exe", L"0,1,0,"}));
+
+// Data files of the same owner made by builds of other modes: each is listed,
+// and choosing it says how it differs; none of its volumes is offered, no
+// volume can be added, 开始录入 refuses it, and nothing is written to it.
+struct FileOfABuild {
+    const wchar_t* name;
+    appfixture::Modes modes;
+    // The lines naming the differences; none: the build works on the file.
+    std::vector<std::wstring> differences;
+};
+
+struct ForeignFilesCase {
+    const wchar_t* program;
+    std::vector<FileOfABuild> files;
+};
+
+void PrintTo(const ForeignFilesCase& c, std::ostream* os) {
+    *os << Utf8(c.program);
+}
+
+const wchar_t kOtherLaopu[] = L"它按老谱世系录入，本程序不按老谱世系录入。";
+const wchar_t kOtherSimple[] = L"它是简易录入的（不建族丁结构图），本程序按族丁结构图录入。";
+const wchar_t kOtherTree[] = L"它按族丁结构图录入，本程序是简易录入的（不建族丁结构图）。";
+const int kOlder = appfixture::kNoGenerations;
+
+class ForeignFileTest : public StartDialogTest, public testing::WithParamInterface<ForeignFilesCase> {
+protected:
+    ForeignFileTest() : StartDialogTest(testsupport::ProgramFolder() + GetParam().program) {}
+
+    static std::wstring Refusal(const FileOfABuild& file) {
+        std::wstring text = std::wstring(L"数据文件“") + file.name + L"”是由设置不同的录入程序建立的：\n\n";
+        for (const std::wstring& line : file.differences) text += L"　　" + line + L"\n";
+        return text + L"\n为免弄乱其中的资料，本程序不能打开，也不会改动这个数据文件，请用建立它的录入程序打开。";
+    }
+
+    // Chooses the file as the user's pick does, without waiting for what the
+    // choice brings up.
+    void ChooseFile(const std::wstring& name) {
+        const int index = FindComboItem(start_, IDC_DATA_FILE, name);
+        ASSERT_GE(index, 0) << Utf8(name.c_str());
+        SendMessageW(GetDlgItem(start_, IDC_DATA_FILE), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        PostCommand(start_, IDC_DATA_FILE, CBN_SELENDOK);
+    }
+
+    // The text of the message box the last action brought up, answered.
+    std::wstring TakeMessage() {
+        HWND box = WaitForMessageBox(pid_, kAppName);
+        if (!box) return L"(no message)";
+        const std::wstring text = MessageBoxText(box);
+        EXPECT_TRUE(AnswerMessageBox(box, IDOK));
+        return text;
+    }
+};
+
+TEST_P(ForeignFileTest, FilesOfOtherModesAreRefusedWithTheDifference) {
+    std::vector<fixtures::Bytes> before;
+    for (const FileOfABuild& file : GetParam().files) {
+        ASSERT_TRUE(appfixture::MakeDataFile(PathOf(file.name), kOwner, 1, nullptr, file.modes));
+        ASSERT_NE(0u, appfixture::AddVolume(PathOf(file.name), L"第一卷"));
+        before.push_back(fixtures::ReadFileBytes(PathOf(file.name)));
+    }
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(GetParam().files.size(), ComboItems(start_, IDC_DATA_FILE).size());
+
+    const FileOfABuild* refused = nullptr;
+    for (const FileOfABuild& file : GetParam().files) {
+        SCOPED_TRACE(Utf8(file.name));
+        ChooseFile(file.name);
+        if (file.differences.empty()) {
+            // Its volumes are offered, which a refusal never does.
+            EXPECT_TRUE(WaitUntil([&] { return ComboItems(start_, IDC_VOLUME) == std::vector<std::wstring>{L"第一卷"}; }));
+            EXPECT_EQ(nullptr, WaitForMessageBox(pid_, kAppName, 0));
+            EXPECT_TRUE(IsEnabled(start_, IDC_VOLUME));
+            EXPECT_TRUE(IsEnabled(start_, IDC_NEW_VOLUME));
+            continue;
+        }
+        refused = &file;
+        EXPECT_EQ(Refusal(file), TakeMessage());
+        EXPECT_TRUE(ComboItems(start_, IDC_VOLUME).empty());
+        EXPECT_FALSE(IsEnabled(start_, IDC_VOLUME));
+        EXPECT_FALSE(IsEnabled(start_, IDC_NEW_VOLUME));
+        EXPECT_FALSE(IsEnabled(start_, IDC_RENAME_VOLUME));
+    }
+    // 开始录入, and a new volume asked for by its command, on the last
+    // refused file: the same message, and the start dialog stays.
+    ASSERT_NE(nullptr, refused);
+    ChooseFile(refused->name);
+    EXPECT_EQ(Refusal(*refused), TakeMessage());
+    Click(start_, IDOK);
+    EXPECT_EQ(Refusal(*refused), TakeMessage());
+    PostCommand(start_, IDC_NEW_VOLUME);
+    EXPECT_EQ(Refusal(*refused), TakeMessage());
+    EXPECT_EQ(nullptr, FindDialog(pid_, L"新建分卷"));
+    EXPECT_TRUE(IsWindowVisible(start_));
+
+    Click(start_, IDCANCEL);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &exitCode));
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(Utf8(GetParam().files[i].name));
+        EXPECT_TRUE(before[i] == fixtures::ReadFileBytes(PathOf(GetParam().files[i].name))) << "the file changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ForeignFileTest,
+    testing::Values(
+        ForeignFilesCase{L"zupu_laopu5.exe",
+                         {{L"本版.ZP", {1, 0, 5}, {}},
+                          // A file made before the count was kept is judged by the two modes.
+                          {L"旧版.ZP", {1, 0, kOlder}, {}},
+                          {L"不限世数.ZP", {1, 0, 0}, {L"它每个世系不限世数，本程序每个世系管理 5 世。"}},
+                          {L"八世.ZP", {1, 0, 8}, {L"它每个世系管理 8 世，本程序每个世系管理 5 世。"}},
+                          {L"简易老谱.ZP", {1, 1, 0}, {kOtherSimple}}}},
+        // A simple-entry file in a tree build: its persons would all show at
+        // the top level without a generation.
+        ForeignFilesCase{L"zupu_plain.exe",
+                         {{L"简易.ZP", {0, 1, 0}, {kOtherSimple}},
+                          {L"老谱.ZP", {1, 0, 5}, {kOtherLaopu}},
+                          {L"旧版老谱.ZP", {1, 1, kOlder}, {kOtherLaopu, kOtherSimple}},
+                          {L"本版.ZP", {0, 0, 5}, {}}}},
+        ForeignFilesCase{L"zupu_simple.exe",
+                         {{L"树.ZP", {0, 0, 5}, {kOtherTree}},
+                          {L"本版.ZP", {0, 1, 0}, {}},
+                          {L"简易老谱.ZP", {1, 1, 0}, {kOtherLaopu}}}}),
+    [](const testing::TestParamInfo<ForeignFilesCase>& info) {
+        std::string name = Utf8(info.param.program);
+        return name.substr(0, name.find('.'));
+    });
 
 }  // namespace

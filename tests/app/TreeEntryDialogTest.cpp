@@ -259,7 +259,7 @@ TEST_F(TreeDialogTest, RecordsThatDoNotFitTheTreeStillShow) {
     });
     EXPECT_EQ(L"", links);
     const std::vector<std::wstring> expected = {
-        L"简录【第4294967295世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
+        L"简录【第-1世】", L"德公【第1世】", L"  成祖【第2世】", L"无父【第2世】", L"孤儿【第4世】",
     };
     EXPECT_EQ(expected, outline) << Joined(outline);
 }
@@ -888,7 +888,7 @@ TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
         ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
         saved = Outline(Tree(window));
     });
-    EXPECT_EQ((std::vector<std::wstring>{L"德公【第1世】", L"  成祖【第2世】", L"简录【第4294967295世】", L"无父【第2世】",
+    EXPECT_EQ((std::vector<std::wstring>{L"德公【第1世】", L"  成祖【第2世】", L"简录【第-1世】", L"无父【第2世】",
                                          L"孤儿【第4世】"}),
               saved)
         << Joined(saved);
@@ -1913,6 +1913,112 @@ TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
     });
     EXPECT_EQ(L"光绪二○年", typed);
     EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
+}
+
+// ---------------------------------------------------------------- name parts
+
+enum class Way { kTyped, kPasted, kSetByAnotherProgram };
+
+// Puts the text into an empty field the given way; the field's text after.
+std::wstring Enter(HWND dialog, int field, Way way, const std::wstring& text, const std::wstring& shown) {
+    SetText(dialog, field, L"");
+    if (way == Way::kSetByAnotherProgram) {
+        SetText(dialog, field, text);
+    } else {
+        if (!FocusControl(dialog, field)) return L"(no focus)";
+        if (way == Way::kTyped) {
+            TypeKeys(text);
+        } else {
+            EXPECT_TRUE(SetClipboardText(text));
+            PressKeys({VK_CONTROL}, 'V');
+        }
+        WaitUntil([&] { return GetText(dialog, field) == shown; }, 3000);
+    }
+    return GetText(dialog, field);
+}
+
+const wchar_t kNoCommaHere[] = L"此项中不能有逗号，请删去：保存时各项之间是用“，”分隔的。";
+
+// In the lineage-limited build the stored text is 谱名，父名及关系，实名，
+// text: a comma in one of the parts would shift the ones after it. Typed or
+// pasted, the comma does not go in; put in another way, it keeps the person
+// from being stored, in the entry dialog and in 修改谱文 alike. What is stored
+// reads back into the same fields.
+TEST_F(TreeDialogTest, NamePartsCannotCarryTheCommaThatJoinsThem) {
+    UseLimitedWithTwoLineages();
+    struct CommaCase {
+        Way way;
+        int field;
+        const wchar_t* input;
+        const wchar_t* shown;  // the field's text once the input came in
+        // 谱名, 父名及关系, 实名 as stored; empty when nothing may be stored.
+        std::vector<std::wstring> parts;
+    };
+    const CommaCase cases[] = {
+        {Way::kTyped, IDC_ENTRY_NAME, L"东，祖", L"东祖", {L"东祖", L"", L""}},
+        {Way::kTyped, IDC_ENTRY_FATHER, L"始祖,之子", L"始祖之子", {L"东一", L"始祖之子", L""}},
+        {Way::kPasted, IDC_ENTRY_REAL_NAME, L"东，二", L"东二", {L"东二", L"", L"东二"}},
+        {Way::kPasted, IDC_ENTRY_NAME, L"东,三，祖", L"东三祖", {L"东三祖", L"", L""}},
+        {Way::kSetByAnotherProgram, IDC_ENTRY_FATHER, L"甲，乙", L"甲，乙", {}},
+        {Way::kSetByAnotherProgram, IDC_ENTRY_NAME, L"东，四", L"东，四", {}},
+    };
+    std::vector<std::wstring> shown, balloons;
+    Run([&](HWND window, DWORD self) {
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
+        for (const CommaCase& c : cases) {
+            for (int id : {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}) SetText(window, id, L"");
+            if (c.field != IDC_ENTRY_NAME) SetText(window, IDC_ENTRY_NAME, c.parts.empty() ? L"东五" : c.parts[0]);
+            shown.push_back(Enter(window, c.field, c.way, c.input, c.shown));
+            Dismiss(self);
+            ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+            balloons.push_back(c.parts.empty() ? WaitForBalloon(self, 5000) : L"");
+        }
+    });
+    std::vector<std::wstring> expectedShown, expectedBalloons, expectedTexts;
+    for (const CommaCase& c : cases) {
+        expectedShown.push_back(c.shown);
+        expectedBalloons.push_back(c.parts.empty() ? kNoCommaHere : L"");
+        if (!c.parts.empty()) expectedTexts.push_back(c.parts[0] + L"，" + c.parts[1] + L"，" + c.parts[2] + L"，");
+    }
+    EXPECT_EQ(expectedShown, shown) << Joined(shown);
+    EXPECT_EQ(expectedBalloons, balloons) << Joined(balloons);
+    std::vector<std::wstring> texts;
+    for (const Record& record : Records()) texts.push_back(record.text);
+    EXPECT_EQ(expectedTexts, texts) << Joined(texts);
+
+    // Read back by 修改谱文, whose fields keep the comma out the same way.
+    std::vector<std::wstring> readBack, expectedReadBack;
+    std::wstring editShown, editBalloon;
+    Run([&](HWND window, DWORD self) {
+        for (const CommaCase& c : cases) {
+            if (c.parts.empty()) continue;
+            HWND edit = OpenEdit(window, self, (c.parts[0] + L"【").c_str());
+            ASSERT_NE(nullptr, edit);
+            readBack.push_back(GetText(edit, IDC_EDIT_TEXT_NAME) + L"|" + GetText(edit, IDC_EDIT_TEXT_FATHER) + L"|" +
+                               GetText(edit, IDC_EDIT_TEXT_REAL_NAME));
+            Click(edit, IDCANCEL);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+        }
+        HWND edit = OpenEdit(window, self, L"东祖【");
+        ASSERT_NE(nullptr, edit);
+        editShown = Enter(edit, IDC_EDIT_TEXT_FATHER, Way::kTyped, L"始，祖", L"始祖");
+        SetText(edit, IDC_EDIT_TEXT_REAL_NAME, L"东，大");
+        Dismiss(self);
+        Click(edit, IDOK);
+        editBalloon = WaitForBalloon(self, 5000);
+        Dismiss(self);
+        EXPECT_TRUE(IsWindow(edit));
+        SetText(edit, IDC_EDIT_TEXT_REAL_NAME, L"东大");
+        Click(edit, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+    });
+    for (const CommaCase& c : cases) {
+        if (!c.parts.empty()) expectedReadBack.push_back(c.parts[0] + L"|" + c.parts[1] + L"|" + c.parts[2]);
+    }
+    EXPECT_EQ(expectedReadBack, readBack) << Joined(readBack);
+    EXPECT_EQ(L"始祖", editShown);
+    EXPECT_EQ(kNoCommaHere, editBalloon);
+    EXPECT_EQ(L"东祖，始祖，东大，", Records()[0].text);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -33,7 +33,8 @@ protected:
     explicit TreeEntryRun(const wchar_t* program) : run_(testsupport::ProgramFolder() + program) {}
 
     void SetUp() override {
-        ASSERT_TRUE(appfixture::MakeDataFile(run_.PathOf(kFile), ZP_TEST_OWNER));
+        ASSERT_TRUE(appfixture::MakeDataFile(run_.PathOf(kFile), ZP_TEST_OWNER, 1, nullptr,
+                                             appfixture::ProgramModes(run_.ExePath())));
         bookId_ = appfixture::AddVolume(run_.PathOf(kFile), kVolume);
         ASSERT_NE(0u, bookId_);
     }

@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(db_.Exec(sql::F1()));
         ASSERT_TRUE(db_.Exec(sql::F2()));
         ASSERT_TRUE(db_.Exec(sql::F3()));
-        ASSERT_TRUE(RunBound(db_, sql::F4(1, 0), {kOwner}));
+        ASSERT_TRUE(RunBound(db_, sql::F4(1, 0, 5), {kOwner}));
     }
 
     // Creates a volume as the start dialog does; returns its bookid.
@@ -107,6 +107,7 @@ TEST_P(DataFileStatements, ANewDataFileHoldsItsTablesAndOneConfigRow) {
     EXPECT_EQ(db_.QueryInt(L"SELECT count(*) FROM sqlite_master WHERE type='table'"), 4);
     EXPECT_EQ(db_.QueryInt(L"SELECT count(*) FROM [CONFIG]"), 1);
     EXPECT_EQ(db_.QueryInt(L"SELECT laopu_mode FROM [CONFIG]"), 1);
+    EXPECT_EQ(db_.QueryInt(L"SELECT lineage_generations FROM [CONFIG]"), 5);
     EXPECT_EQ(db_.QueryIntWithText(sql::S1(), kOwner), 1);
     EXPECT_EQ(db_.QueryIntWithText(sql::S1(), L"某氏宗谱"), 0);
     EXPECT_EQ(db_.QueryIntWithText(sql::S1(), L"' OR 1=1 --"), 0);
