@@ -33,6 +33,9 @@ enum : EntryInputFlags {
     // shift the parts, so "，" and "," are refused; any other character is
     // kept as it comes.
     kInputNamePart = 0x200,
+    // A field of a stored lineage name: the delimiters that enclose its
+    // fields are refused (the plain punctuation keeps < and > elsewhere).
+    kInputLineageField = 0x400,
     // Plain edits only: a small set of punctuation, ASCII forms made Chinese.
     kInputPlainPunctuation = 0x20000000,
 };

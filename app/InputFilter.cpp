@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "genealogy/text/LineageName.h"
 #include "ui/framework/BalloonTip.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/WindowBase.h"
@@ -92,6 +93,7 @@ bool InputFilter::FilterChar(EntryInputFlags flags, HWND window, wchar_t& ch) {
         return false;
     }
     if (flags & kInputNamePart) return !IsJoinComma(ch);
+    if ((flags & kInputLineageField) && LineageName::IsDelimiter(ch)) return false;
     if (IsPlainCharacter(ch)) return true;
     if (flags & kInputPlainPunctuation) return FilterPlainPunctuation(ch);
     return false;

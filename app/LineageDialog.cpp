@@ -16,10 +16,16 @@ LineageDialog::LineageDialog(DbConnection& database, unsigned volumeId)
 
 LineageDialog::~LineageDialog() = default;
 
+namespace {
+
+// The fields that make up the stored lineage name.
+const int kNameFields[] = {IDC_LINEAGE_NAME,      IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE,
+                           IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX};
+
+}  // namespace
+
 BOOL LineageDialog::OnInitDialog() {
-    const int filtered[] = {IDC_LINEAGE_NAME,      IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE,
-                            IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX};
-    for (int id : filtered) InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags);
+    for (int id : kNameFields) InputFilter::Attach(::GetDlgItem(GetHwnd(), id), kPlainFieldFlags | kInputLineageField);
     // The description is a paragraph of the typeset book: its lines are the
     // user's, typed or pasted.
     InputFilter::Attach(::GetDlgItem(GetHwnd(), IDC_LINEAGE_DESCRIPTION), kPlainFieldFlags | kInputEnterBreaksLine);
@@ -50,6 +56,18 @@ void LineageDialog::OnOK() {
         }
         if (problem != nullptr) {
             ShowBalloonTip(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START), problem, 0, nullptr);
+            return;
+        }
+    }
+    // The filter keeps the delimiters out of what is typed or pasted; an
+    // input method or another program can still put one in.
+    for (int id : kNameFields) {
+        const String text = GetDlgItemText(id);
+        for (int i = 0; i < text.GetLength(); ++i) {
+            if (!LineageName::IsDelimiter(text[i])) continue;
+            ::SetFocus(::GetDlgItem(GetHwnd(), id));
+            ShowBalloonTip(::GetDlgItem(GetHwnd(), id), L"此项中不能有 < > [ ] { } ‘ ’ 等符号，请删去：它们是世系名称各项的分隔符。",
+                           0, nullptr);
             return;
         }
     }

@@ -93,6 +93,8 @@ ZP_BEGIN_MESSAGE_MAP(SimpleEntryDialog, Dialog)
     ZP_ON_COMMAND(IDC_SIMPLE_DIGITS, OnToggleDigitsToChinese)
     ZP_ON_COMMAND(IDC_SIMPLE_NO_SPACES, OnToggleNoSpaces)
     ZP_ON_MESSAGE(FindDialog::kFindNextMessage, OnFindNext)
+    ZP_ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+    ZP_ON_MESSAGE(DamageWarning::kMessage, OnDamaged)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
@@ -123,6 +125,9 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     HWND list = Item(IDC_SIMPLE_RECENT);
     ::SendMessageW(list, LB_SETITEMHEIGHT, 0, 20);
 
+    // The list shows only the last records: the rest of the file is checked
+    // here, or damage elsewhere would go unseen until a later write failed.
+    damageWarning.Check(g_appState.database);
     selectedLineage = -1;
     previousCount = 0;
     {
@@ -152,6 +157,17 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     ::EnableWindow(Item(IDOK), FALSE);
     ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
     return TRUE;
+}
+
+LRESULT SimpleEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
+    const LRESULT result = Default();
+    damageWarning.OnShown(GetHwnd(), shown != 0);
+    return result;
+}
+
+LRESULT SimpleEntryDialog::OnDamaged(WPARAM, LPARAM) {
+    DamageWarning::Show();
+    return 0;
 }
 
 bool SimpleEntryDialog::HasLineage() const {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "app/DamageWarning.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/String.h"
 #include "ui/framework/Dialog.h"
@@ -37,6 +38,8 @@ protected:
     void OnListSelChanged();
     void OnTextChanged();
     void OnAddBrokenText();
+    LRESULT OnShowWindow(WPARAM shown, LPARAM);
+    LRESULT OnDamaged(WPARAM, LPARAM);
     void EditSelected();
     void OnShowAll();
     void OnFind();
@@ -68,4 +71,5 @@ private:
     // opened; they are drawn grey.
     int previousCount;
     int selectedLineage;  // 原系表 编号, -1 for none
+    DamageWarning damageWarning;
 };

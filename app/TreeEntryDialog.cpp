@@ -32,7 +32,6 @@ const COLORREF kBackground = 0xE1FFFF;  // light yellow
 const UINT kFindNextMessage = FindDialog::kFindNextMessage;
 // Posted when the dialog first shows, after a load that found the file
 // damaged, so that the warning stands over the dialog rather than before it.
-const UINT kDamagedMessage = WM_APP + 2;
 
 struct ToolButton {
     int id;
@@ -86,7 +85,7 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_COMMAND(IDC_ENTRY_ADD_LINEAGE, OnAddLineage)
     ZP_ON_MESSAGE(kFindNextMessage, OnFindNext)
     ZP_ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
-    ZP_ON_MESSAGE(kDamagedMessage, OnDamaged)
+    ZP_ON_MESSAGE(DamageWarning::kMessage, OnDamaged)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
@@ -192,11 +191,12 @@ BOOL TreeEntryDialog::OnInitDialog() {
     ::SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(imageList_.Get()));
     ::SendMessageW(tree, TVM_SETBKCOLOR, 0, kBackground);
 
-    // The page cipher has no check of its own: SQLite's quick check finds a
-    // damaged page anywhere in the file, not only where the tree reads. With
-    // the cache above, the pages it reads serve the tree's read as well.
-    warnDamaged_ = !db.QuickCheck();
-    HTREEITEM newest = LoadTree(progress, recordCount, warnDamaged_);
+    // The quick check finds a damaged page anywhere in the file, not only
+    // where the tree reads. With the cache above, the pages it reads serve the
+    // tree's read as well.
+    bool damaged = damageWarning_.Check(db);
+    HTREEITEM newest = LoadTree(progress, recordCount, damaged);
+    if (damaged) damageWarning_.Note();
     if (laopu) FillLineageCombo();
     if (newest != nullptr) {
         ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(newest));
@@ -220,17 +220,12 @@ BOOL TreeEntryDialog::OnInitDialog() {
 
 LRESULT TreeEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
     const LRESULT result = Default();
-    // The modal loop shows the dialog once its queue is empty; a warning
-    // posted any earlier would come first, with no dialog behind it.
-    if (shown && warnDamaged_) {
-        warnDamaged_ = false;
-        ::PostMessageW(GetHwnd(), kDamagedMessage, 0, 0);
-    }
+    damageWarning_.OnShown(GetHwnd(), shown != 0);
     return result;
 }
 
 LRESULT TreeEntryDialog::OnDamaged(WPARAM, LPARAM) {
-    AppMessageBox(L"数据文件已损坏，部分谱文未能读出。", MB_OK | MB_ICONEXCLAMATION);
+    DamageWarning::Show();
     return 0;
 }
 

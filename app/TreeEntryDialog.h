@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "app/DamageWarning.h"
 #include "app/TreeLabels.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/String.h"
@@ -187,6 +188,5 @@ private:
     TreeNodeData topLevel_;
     ToolTipWindow toolTip_;
     HICON icons_[11];
-    // The load found the file damaged and the user is yet to be told.
-    bool warnDamaged_ = false;
+    DamageWarning damageWarning_;
 };

@@ -44,3 +44,13 @@ String LineageName::StripMarkup(const String& text) {
     }
     return copy;
 }
+
+bool LineageName::IsDelimiter(wchar_t unit) {
+    switch (unit) {
+    case L'<': case L'>': case L'[': case L']': case L'{': case L'}': case L'\u2018': case L'\u2019':
+    case L'\t': case L'\n':
+        return true;
+    default:
+        return unit >= 1 && unit <= 8;
+    }
+}

@@ -13,4 +13,7 @@ public:
                        const String& f9, const String& f10);
     // The shown name: the text without its enclosed parts.
     static String StripMarkup(const String& text);
+    // A unit that opens or closes a field: a field holding one would split
+    // the stored name where the user did not mean it to.
+    static bool IsDelimiter(wchar_t unit);
 };

@@ -118,6 +118,53 @@ TEST_F(LineageDialogTest, TextFieldsTakeTheBooksPunctuation) {
     EXPECT_EQ(std::vector<std::wstring>(3, L"张，村支"), typed);
 }
 
+// The fields of the stored name refuse the delimiters that enclose its
+// fields, typed or pasted; the description, stored apart, keeps them. One
+// that comes in another way stops the save with a balloon.
+TEST_F(LineageDialogTest, TheNameFieldsCannotCarryTheNamesDelimiters) {
+    SetModes(1, 0);
+    LineageDialog lineage(db_, bookId_);
+    const std::wstring withDelimiters = L"东<房>[甲]{乙}";
+    std::vector<std::wstring> typed, pasted;
+    std::wstring balloon;
+    bool storedTooEarly = true;
+    int result = Run(lineage, [&](DWORD self, HWND dialog) {
+        const int fields[] = {IDC_LINEAGE_NAME,      IDC_LINEAGE_SIDE_TITLE, IDC_LINEAGE_TOP_TITLE,
+                              IDC_LINEAGE_RESIDENCE, IDC_LINEAGE_PREFIX,     IDC_LINEAGE_SUFFIX,
+                              IDC_LINEAGE_DESCRIPTION};
+        ASSERT_TRUE(SetClipboardText(withDelimiters));
+        for (int id : fields) {
+            HWND edit = GetDlgItem(dialog, id);
+            SetText(dialog, id, L"");
+            TypeChars(edit, withDelimiters);
+            typed.push_back(GetText(dialog, id));
+            SetText(dialog, id, L"");
+            SendMessageW(edit, WM_PASTE, 0, 0);
+            pasted.push_back(GetText(dialog, id));
+        }
+        FillFields(dialog);
+        SetText(dialog, IDC_LINEAGE_TOP_TITLE, L"清河<堂");
+        Click(dialog, IDOK);
+        balloon = WaitForBalloon(self);
+        Dismiss(self);
+        storedTooEarly = !appfixture::Lineages(path_).empty();
+        SetText(dialog, IDC_LINEAGE_TOP_TITLE, L"清河堂");
+        Click(dialog, IDOK);
+        WaitUntil([&] { return !IsWindow(dialog); });
+    });
+    std::vector<std::wstring> expected(6, L"东房甲乙");
+    // The plain punctuation keeps < and > and refuses brackets and braces.
+    expected.push_back(L"东<房>甲乙");
+    EXPECT_EQ(expected, typed);
+    EXPECT_EQ(expected, pasted);
+    EXPECT_EQ(L"此项中不能有 < > [ ] { } ‘ ’ 等符号，请删去：它们是世系名称各项的分隔符。", balloon);
+    EXPECT_FALSE(storedTooEarly);
+    ASSERT_EQ(IDOK, result);
+    const std::vector<appfixture::Lineage> rows = appfixture::Lineages(path_);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(L"清河张村支", std::wstring(LineageName::StripMarkup(rows[0].name.c_str())));
+}
+
 TEST_F(LineageDialogTest, LineageLimitedModeNeedsAStartGeneration) {
     SetModes(1, 1);
     struct Refused {

@@ -616,6 +616,46 @@ TEST_F(SimpleEntryTest, ReadOnlyDataFileSaysSoAndKeepsTheText) {
     EXPECT_TRUE(People(DataFile()).empty());
 }
 
+// The data file is checked as the dialog opens: damage anywhere in it, here
+// in a volume the dialog never reads, is said once the dialog shows, and the
+// dialog goes on taking persons.
+TEST_F(SimpleEntryTest, ADamagedDataFileIsSaidSoWhenTheDialogOpens) {
+    const std::wstring otherVolume = L"第二卷";
+    ASSERT_NE(appfixture::AddVolume(DataFile(), otherVolume), 0u);
+    ASSERT_NE(appfixture::AddRecord(DataFile(), kVolume, L"张甲，张父长子", static_cast<int>(bookId_), -1, -1, L""), 0);
+    // The warning is posted as the dialog shows: once a command posted after
+    // that has opened the find dialog, its box is up if it comes at all.
+    auto openingWarning = [&] {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog_) != FALSE; }));
+        Click(dialog_, IDC_SIMPLE_FIND);
+        HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
+        EXPECT_NE(find, nullptr);
+        HWND box = WaitForMessageBox(pid_, kAppName, 0);
+        std::wstring text;
+        if (box) {
+            text = MessageBoxText(box);
+            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
+        }
+        if (find) {
+            Click(find, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        return text;
+    };
+
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(openingWarning(), L"");
+    ASSERT_TRUE(CloseAndExit());
+
+    ASSERT_TRUE(appfixture::PutStoredPage(DataFile(), appfixture::RootPage(DataFile(), otherVolume),
+                                          std::vector<unsigned char>(1024, 0x5A)));
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(openingWarning(), L"数据文件已损坏，部分谱文未能读出。");
+    Type(L"张乙，张父次子");
+    ASSERT_TRUE(AddAndWait(2));
+    ASSERT_TRUE(CloseAndExit());
+}
+
 TEST_F(SimpleEntryTest, ErrorSpansShowRedOnScreen) {
     ASSERT_TRUE(Launch());
     Type(L"张三，李四长子，字子明，生子二/甲/，养子一/乙/，养子一/丙/");
