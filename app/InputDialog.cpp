@@ -1,12 +1,12 @@
 #include "app/InputDialog.h"
 
-#include <cstdlib>
 #include <cwchar>
 
 #include <sqlite3.h>
 
 #include "app/AppState.h"
 #include "app/DataFileModes.h"
+#include "app/Generation.h"
 #include "foundation/Path.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
@@ -206,11 +206,18 @@ void InputDialog::CreateDataFile(const String& typed) {
 }
 
 void InputDialog::AcceptGeneration(const String& value) {
-    generation = _wtoi(value);
-    if (generation < 1) {
+    // The edit takes digits only as typed, but a paste brings anything.
+    int accepted = 0;
+    const GenerationText read = ReadGeneration(value, accepted);
+    if (read == GenerationText::kTooLarge) {
+        ShowBalloon(GenerationTooLargeMessage());
+        return;
+    }
+    if (read != GenerationText::kValid) {
         ShowBalloon(L"请输入有效的世数！");
         return;
     }
+    generation = accepted;
     text = value;
     EndDialog(IDOK);
 }

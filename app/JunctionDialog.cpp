@@ -1,18 +1,26 @@
 #include "app/JunctionDialog.h"
 
-#include <cwchar>
-
+#include "app/Generation.h"
 #include "app/InputFilter.h"
 #include "resources/ResourceIds.h"
 #include "ui/framework/Controls.h"
 
 namespace {
 
-// The numeric edits let a minus sign through; a generation below 1 is no
-// generation, where reading it unsigned would make it a huge one.
-unsigned ReadGeneration(const String& text) {
-    const long value = wcstol(text, nullptr, 10);
-    return value > 0 ? static_cast<unsigned>(value) : 0;
+// What is wrong with a typed generation; null when it is one. The numeric
+// edits let a minus sign through.
+const wchar_t* GenerationProblem(const String& text, int& value) {
+    switch (ReadGeneration(text, value)) {
+    case GenerationText::kValid:
+        return nullptr;
+    case GenerationText::kEmpty:
+    case GenerationText::kZero:
+        return L"世数不能为0！";
+    case GenerationText::kTooLarge:
+        return GenerationTooLargeMessage();
+    default:
+        return L"请输入有效的世数！";
+    }
 }
 
 }  // namespace
@@ -53,10 +61,12 @@ void JunctionDialog::OnFieldChange(UINT) {
 
 void JunctionDialog::OnOK() {
     // The caller's values change only when the dialog ends with OK.
-    const unsigned first = ReadGeneration(GetDlgItemText(IDC_JUNCTION_GENERATION1));
-    const unsigned second = ReadGeneration(GetDlgItemText(IDC_JUNCTION_GENERATION2));
-    if (first == 0 || second == 0) {
-        MessageBox(L"世数不能为0！", MB_OK | MB_ICONEXCLAMATION);
+    int first = 0;
+    int second = 0;
+    const wchar_t* problem = GenerationProblem(GetDlgItemText(IDC_JUNCTION_GENERATION1), first);
+    if (problem == nullptr) problem = GenerationProblem(GetDlgItemText(IDC_JUNCTION_GENERATION2), second);
+    if (problem != nullptr) {
+        MessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (second <= first) {
@@ -68,8 +78,8 @@ void JunctionDialog::OnOK() {
         MessageBox(L"请输入其前辈的谱名！", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    generation1 = static_cast<int>(first);
-    generation2 = static_cast<int>(second);
+    generation1 = first;
+    generation2 = second;
     predecessor = name;
     EndDialog(IDOK);
 }

@@ -1,10 +1,9 @@
 #include "app/LineageDialog.h"
 
-#include <cstdlib>
-
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/Generation.h"
 #include "app/InputFilter.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
@@ -41,9 +40,22 @@ BOOL LineageDialog::OnInitDialog() {
 void LineageDialog::OnOK() {
     int start = 0;
     if (g_appState.lineageLimited) {
-        start = _wtoi(GetDlgItemText(IDC_LINEAGE_START));
-        if (start == 0) {
-            ShowBalloonTip(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START), L"请输入世系起始世数！", 0, nullptr);
+        const wchar_t* problem = nullptr;
+        switch (ReadGeneration(GetDlgItemText(IDC_LINEAGE_START), start)) {
+        case GenerationText::kValid:
+            break;
+        case GenerationText::kTooLarge:
+            problem = GenerationTooLargeMessage();
+            break;
+        case GenerationText::kNegative:
+            problem = L"请输入有效的世数！";
+            break;
+        default:
+            problem = L"请输入世系起始世数！";
+            break;
+        }
+        if (problem != nullptr) {
+            ShowBalloonTip(::GetDlgItem(GetHwnd(), IDC_LINEAGE_START), problem, 0, nullptr);
             return;
         }
     }

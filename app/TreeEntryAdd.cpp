@@ -2,9 +2,12 @@
 // last child of the selected person. The record is stored first; only a
 // stored record enters the tree.
 
+#include <vector>
+
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/Generation.h"
 #include "app/InputDialog.h"
 #include "app/InputFilter.h"
 #include "app/TreeEntryDialog.h"
@@ -43,15 +46,15 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
 
     String text;
     GetWindowTextString(Item(IDC_ENTRY_TEXT), text);
-    String stored;
+    String puwen;
     String name;
     if (limited) {
         name = GetDlgItemText(IDC_ENTRY_NAME);
         if (name.IsEmpty()) return;
         if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
             return;
-        stored = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
-                 L"，" + text;
+        puwen = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
+                L"，" + text;
     } else {
         // The parse rewrites the text it is given.
         String copy = text;
@@ -62,16 +65,19 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
             ::SetFocus(Item(IDC_ENTRY_TEXT));
             return;
         }
-        stored = text;
+        puwen = text;
         name = entry.name;
     }
 
     int parentId = -1;
-    bool renumberAfter = false;
     int lineage = g_appState.laopu ? selectedLineage : static_cast<int>(g_appState.volumeId);
     int generation = 0;
-    HTREEITEM parentItem = TVI_ROOT;
-    HTREEITEM insertAfter = TVI_LAST;
+    // The place the user asked for: among the children of `parent`, right
+    // after `wanted` (first when null).
+    TreeNodeData* parent = &topLevel_;
+    TreeNodeData* wanted = topLevel_.lastChild;
+    // The first person of a lineage that has no header in the tree yet.
+    bool newHeader = false;
     if (root) {
         if (!limited) {
             InputDialog input;
@@ -79,11 +85,12 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
             generation = input.generation;
             HTREEITEM top = TreeView_GetSelection(tree_.GetHwnd());
             for (HTREEITEM up = top; up != nullptr; up = Next(up, TVGN_PARENT)) top = up;
-            if (top != nullptr) insertAfter = top;
+            if (top != nullptr) wanted = Data(top);
         } else {
             generation = db.QueryInt(DataFileSql::A2(selectedLineage));
-            // The end of the lineage's block, found when the item goes in.
-            parentItem = nullptr;
+            HTREEITEM blockEnd = LineageBlockEnd(lineage);
+            newHeader = blockEnd == nullptr;
+            if (blockEnd != nullptr) wanted = Data(blockEnd);
         }
     } else {
         HTREEITEM selected = SelectedPerson();
@@ -92,21 +99,16 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
             ::SetFocus(tree_.GetHwnd());
             return;
         }
-        const TreeNodeData* self = Data(selected);
+        TreeNodeData* self = Data(selected);
         if (siblingOrRoot) {
-            HTREEITEM parent = Next(selected, TVGN_PARENT);
-            insertAfter = selected;
-            if (parent != nullptr) {
-                const TreeNodeData* parentData = Data(parent);
-                parentId = parentData->id;
-                generation = parentData->generation + 1;
-                parentItem = parent;
-                if (limited) lineage = parentData->lineage;
+            wanted = self;
+            if (self->parent != &topLevel_) {
+                parent = self->parent;
+                parentId = parent->id;
+                generation = ChildGeneration(parent->generation);
+                if (limited) lineage = parent->lineage;
             } else {
                 generation = self->generation;
-                // The new root stands between two others: only renumbering
-                // the volume keeps it there when the tree is loaded again.
-                renumberAfter = Next(selected, TVGN_NEXT) != nullptr;
                 if (limited) lineage = self->lineage;
             }
         } else {
@@ -119,37 +121,78 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
                 AppMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
+            parent = self;
+            wanted = self->lastChild;
             parentId = self->id;
-            generation = self->generation + 1;
-            parentItem = selected;
+            generation = ChildGeneration(self->generation);
             if (limited) lineage = self->lineage;
         }
+        // Only a file written before generations were bounded holds a person
+        // whose child or sibling would pass the bound.
+        if (generation > kMaxGeneration) {
+            AppMessageBox(String(L"添加失败：") + GenerationTooLargeMessage(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    // A new person is stored with the greatest ID, and loading orders
+    // siblings by lineage, generation and ID: where that would put it
+    // elsewhere than asked, it is shown where the file keeps it; where only
+    // its ID is in the way, the volume is renumbered in tree order with it.
+    bool renumber = false;
+    TreeNodeData* after = newHeader ? nullptr : parent->PlaceInLoadOrder(wanted, lineage, generation, renumber);
+
+    // The record and the renumbering that keeps its place go together or
+    // not at all.
+    const bool began = db.Begin();
+    bool stored = began && InsertRecord(puwen, lineage, parentId, generation);
+    int id = stored ? static_cast<int>(db.LastInsertRowid()) : 0;
+    std::vector<Renumbering> plan;
+    if (stored && renumber) {
+        // The new person stands in the tree order while that is worked out.
+        TreeNodeData* probe = TreeNodeData::Create(id, lineage, generation);
+        probe->LinkAfter(parent, after);
+        stored = WriteTreeOrder(plan);
+        probe->Unlink();
+        for (auto change = plan.begin(); change != plan.end(); ++change) {
+            if (change->data != probe) continue;
+            id = change->id;
+            plan.erase(change);
+            break;
+        }
+        delete probe;
+    }
+    if (!stored || !db.Commit(began)) {
+        ReportWriteFailure(began, L"保存失败！");
+        ::SetFocus(Item(IDC_ENTRY_TEXT));
+        return;
     }
 
+    if (renumber) ApplyTreeOrder(plan);
+    InsertTreeItem(id, lineage, generation, EntryParser::ExpandAncestorSuffix(name), newHeader ? nullptr : parent->item,
+                   after != nullptr ? after->item : TVI_FIRST);
+    photo1.Free();
+    photo2.Free();
+    ClearInput();
+    ::SetFocus(Item(limited ? IDC_ENTRY_NAME : IDC_ENTRY_TEXT));
+}
+
+bool TreeEntryDialog::InsertRecord(const String& puwen, int lineage, int parentId, int generation) {
+    DbConnection& db = g_appState.database;
     const String notes = GetDlgItemText(IDC_ENTRY_NOTES);
     const String house = GetDlgItemText(IDC_ENTRY_HOUSE);
     const String branch = GetDlgItemText(IDC_ENTRY_BRANCH);
     const String sideTitle = GetDlgItemText(IDC_ENTRY_SIDE_TITLE);
     sqlite3_stmt* insert = db.PrepareRaw(
         DataFileSql::A1(g_appState.volumeName, lineage, parentId, generation));
-    const bool bound = insert != nullptr && DbConnection::BindText(insert, 1, stored) &&
+    const bool bound = insert != nullptr && DbConnection::BindText(insert, 1, puwen) &&
                        DbConnection::BindBuffer(insert, 2, photo1) && DbConnection::BindBuffer(insert, 3, photo2) &&
                        DbConnection::BindText(insert, 4, notes) && DbConnection::BindText(insert, 5, house) &&
                        DbConnection::BindText(insert, 6, branch) && DbConnection::BindText(insert, 7, sideTitle);
-    if (!bound) sqlite3_finalize(insert);
-    if (!bound || !DbConnection::StepAndFinalize(insert)) {
-        AppMessageBox(L"保存失败！", MB_OK | MB_ICONEXCLAMATION);
-        ::SetFocus(Item(IDC_ENTRY_TEXT));
-        return;
+    if (!bound) {
+        sqlite3_finalize(insert);
+        return false;
     }
-
-    const int id = static_cast<int>(db.LastInsertRowid());
-    InsertTreeItem(id, lineage, generation, EntryParser::ExpandAncestorSuffix(name), parentItem, insertAfter);
-    if (renumberAfter) OnSaveMovedNodes();
-    photo1.Free();
-    photo2.Free();
-    ClearInput();
-    ::SetFocus(Item(limited ? IDC_ENTRY_NAME : IDC_ENTRY_TEXT));
+    return DbConnection::StepAndFinalize(insert);
 }
 
 HTREEITEM TreeEntryDialog::InsertTreeItem(int id, int lineage, int generation, const wchar_t* name,

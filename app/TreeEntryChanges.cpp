@@ -4,6 +4,7 @@
 // the commit. A failure rolls the whole change back and is reported; the tree
 // then still shows what the data file holds.
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "app/AppState.h"
 #include "app/EditTextDialog.h"
+#include "app/Generation.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/HashMap.h"
@@ -85,12 +87,13 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
 
     // A top-level person of a lineage-limited volume that changes lineage
     // starts at the new lineage's first generation, with all descendants.
-    const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP;
+    // One that keeps its lineage keeps its generation, whatever it is.
     const bool lineageChanged = edit.lineage != oldLineage;
+    const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP && lineageChanged;
     int start = data->generation;
     if (relined) {
         start = db.QueryInt(DataFileSql::A2(edit.lineage));
-        if (lineageChanged && data->generation != start && !AskGenerationChange(start)) return;
+        if (data->generation != start && !AskGenerationChange(start)) return;
     }
 
     const bool began = db.Begin();
@@ -107,7 +110,7 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
                        DbConnection::BindText(update, 7, edit.sideTitle);
     if (!bound) sqlite3_finalize(update);
     const bool written = bound && DbConnection::StepAndFinalize(update) &&
-                         (!relined || !lineageChanged || RelineDescendants(item, edit.lineage, start, kWrite)) &&
+                         (!relined || RelineDescendants(item, edit.lineage, start, kWrite)) &&
                          db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"修改失败！");
@@ -152,13 +155,14 @@ bool TreeEntryDialog::RenumberDescendants(HTREEITEM item, int generation, Phase 
             data->generation = generation;
             Relabel(child, generation);
         }
-        if (Next(child, TVGN_CHILD) != nullptr && !RenumberDescendants(child, generation + 1, phase)) return false;
+        if (Next(child, TVGN_CHILD) != nullptr && !RenumberDescendants(child, ChildGeneration(generation), phase))
+            return false;
     }
     return true;
 }
 
 bool TreeEntryDialog::RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase) {
-    const int childGeneration = generation + 1;
+    const int childGeneration = ChildGeneration(generation);
     for (HTREEITEM child = Next(item, TVGN_CHILD); child != nullptr; child = Next(child, TVGN_NEXT)) {
         TreeNodeData* data = Data(child);
         if (phase == kWrite) {
@@ -191,14 +195,14 @@ void TreeEntryDialog::OnChangeGeneration() {
     const bool began = db.Begin();
     const bool written = began &&
                          db.Exec(DataFileSql::U1(g_appState.volumeName, data->id, value)) &&
-                         RenumberDescendants(item, value + 1, kWrite) && db.Commit(began);
+                         RenumberDescendants(item, ChildGeneration(value), kWrite) && db.Commit(began);
     if (!written) {
         ReportWriteFailure(began, L"修改世数失败！");
         return;
     }
     data->generation = value;
     Relabel(item, value);
-    RenumberDescendants(item, value + 1, kApply);
+    RenumberDescendants(item, ChildGeneration(value), kApply);
 }
 
 // ---- Deleting
@@ -305,7 +309,7 @@ void TreeEntryDialog::OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEI
     data->moved = 1;
     const TreeNodeData* parent = self->Data(newParent);
     if (parent == nullptr) return;
-    const int generation = parent->generation + 1;
+    const int generation = ChildGeneration(parent->generation);
     if (data->generation != generation) {
         data->generation = generation;
         self->Relabel(newItem, generation);
@@ -389,7 +393,7 @@ void TreeEntryDialog::RenumberIds(TreeNodeData* first, std::vector<Renumbering>&
         if (!ancestors.empty()) {
             const Renumbering& parent = plan[ancestors.back().second];
             change.parentId = parent.id;
-            change.generation = parent.generation + 1;
+            change.generation = ChildGeneration(parent.generation);
             if (limited) change.lineage = parent.lineage;
         }
         plan.push_back(change);
@@ -397,6 +401,15 @@ void TreeEntryDialog::RenumberIds(TreeNodeData* first, std::vector<Renumbering>&
         node = node->NextInPreOrder(&topLevel_);
     }
 }
+
+namespace {
+
+// The moving ranges whose records a ranged update lets the 父辈 of their
+// children follow; a child of a record in a smaller one is written alone.
+// Each one named costs every ranged update a comparison per record.
+const size_t kParentRanges = 16;
+
+}  // namespace
 
 bool TreeEntryDialog::WriteRenumbering(const std::vector<Renumbering>& plan, int shift) {
     DbConnection& db = g_appState.database;
@@ -435,12 +448,71 @@ bool TreeEntryDialog::WriteRenumbering(const std::vector<Renumbering>& plan, int
     storedOfId.InitHashTable(stored.size() > 17 ? static_cast<unsigned>(stored.size()) : 17u, false);
     storedOfId.blockSize = 256;
     for (size_t i = 0; i < stored.size(); ++i) storedOfId[stored[i].id] = static_cast<int>(i);
-    std::vector<int> storedOfChange(plan.size(), -1);
     for (size_t c = 0; c < plan.size(); ++c) {
         int index = -1;
         if (!storedOfId.Lookup(plan[c].data->id, index) || stored[static_cast<size_t>(index)].change >= 0) continue;
         stored[static_cast<size_t>(index)].change = static_cast<int>(c);
-        storedOfChange[c] = index;
+    }
+
+    // Records with consecutive IDs that all move by the same number are
+    // written together: after an add in the middle of a volume that is
+    // nearly every record, each by one.
+    struct Range {
+        size_t first;  // in `stored`
+        size_t last;
+        sqlite3_int64 by;
+    };
+    std::vector<Range> ranges;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const Stored& row = stored[i];
+        if (row.change < 0) continue;
+        const sqlite3_int64 by = static_cast<sqlite3_int64>(plan[static_cast<size_t>(row.change)].id) - row.id;
+        if (!ranges.empty()) {
+            Range& open = ranges.back();
+            if (open.last + 1 == i && stored[i - 1].id + 1LL == row.id && open.by == by) {
+                open.last = i;
+                continue;
+            }
+        }
+        ranges.push_back({i, i, by});
+    }
+    std::vector<const Range*> largest;
+    for (const Range& range : ranges) {
+        if (range.by != 0) largest.push_back(&range);
+    }
+    auto size = [](const Range* range) { return range->last - range->first; };
+    if (largest.size() > kParentRanges) {
+        std::nth_element(largest.begin(), largest.begin() + kParentRanges, largest.end(),
+                         [&](const Range* a, const Range* b) { return size(a) > size(b); });
+        largest.resize(kParentRanges);
+        std::sort(largest.begin(), largest.end(), [](const Range* a, const Range* b) { return a->first < b->first; });
+    }
+    std::vector<DataFileSql::IdMove> parentMoves;
+    for (const Range* range : largest)
+        parentMoves.push_back({stored[range->first].id, stored[range->last].id, range->by});
+    // The 父辈 the ranged update makes of a stored one.
+    auto followed = [&](sqlite3_int64 parent) {
+        auto above = std::upper_bound(parentMoves.begin(), parentMoves.end(), parent,
+                                      [](sqlite3_int64 p, const DataFileSql::IdMove& move) { return p < move.first; });
+        if (above == parentMoves.begin() || parent > (above - 1)->last) return parent;
+        return parent + (above - 1)->by;
+    };
+
+    // Each record is left alone, written within its range, or written alone.
+    enum Write : char { kKeep, kInRange, kAlone };
+    std::vector<char> write(stored.size(), kKeep);
+    for (const Range& range : ranges) {
+        for (size_t i = range.first; i <= range.last; ++i) {
+            const Stored& row = stored[i];
+            const Renumbering& change = plan[static_cast<size_t>(row.change)];
+            const bool same = row.integers && row.generation == change.generation &&
+                              (!limited || row.lineage == change.lineage);
+            if (range.by == 0) {
+                write[i] = same && row.parent == change.parentId ? kKeep : kAlone;
+            } else {
+                write[i] = same && followed(row.parent) == change.parentId ? kInRange : kAlone;
+            }
+        }
     }
 
     auto step = [](sqlite3_stmt* statement) {
@@ -448,63 +520,81 @@ bool TreeEntryDialog::WriteRenumbering(const std::vector<Renumbering>& plan, int
         sqlite3_reset(statement);
         return result == SQLITE_DONE;
     };
+    auto run = [&](sqlite3_stmt* statement, sqlite3_int64 by, sqlite3_int64 first, sqlite3_int64 last) {
+        sqlite3_bind_int64(statement, 1, by);
+        sqlite3_bind_int64(statement, 2, first);
+        sqlite3_bind_int64(statement, 3, last);
+        return step(statement);
+    };
     // Every record that leaves its ID first moves past the greatest, so that
     // no new ID meets an old one; records the tree does not show stay there.
-    std::vector<char> shifted(stored.size(), 0);
-    sqlite3_stmt* shiftOne = db.PrepareRaw(DataFileSql::M2Prepared(volume));
-    if (shiftOne == nullptr) return false;
+    sqlite3_stmt* moveIds = db.PrepareRaw(DataFileSql::M2Range(volume));
+    if (moveIds == nullptr) return false;
     bool written = true;
-    for (size_t i = 0; i < stored.size() && written; ++i) {
-        const Stored& row = stored[i];
-        if (row.change >= 0 && plan[static_cast<size_t>(row.change)].id == row.id) continue;
-        sqlite3_bind_int(shiftOne, 1, row.id);
-        sqlite3_bind_int(shiftOne, 2, shift);
-        written = step(shiftOne);
-        shifted[i] = 1;
+    for (const Range& range : ranges) {
+        if (range.by != 0 && written) written = run(moveIds, shift, stored[range.first].id, stored[range.last].id);
     }
-    sqlite3_finalize(shiftOne);
+    for (size_t i = 0; i < stored.size() && written; ++i) {
+        if (stored[i].change < 0) written = run(moveIds, shift, stored[i].id, stored[i].id);
+    }
+    sqlite3_finalize(moveIds);
+    if (!written) return false;
+
+    sqlite3_stmt* moveBack = db.PrepareRaw(DataFileSql::M6(volume, parentMoves.data(), parentMoves.size()));
+    if (moveBack == nullptr) return false;
+    for (size_t r = 0; r < ranges.size() && written; ++r) {
+        const Range& range = ranges[r];
+        if (range.by == 0) continue;
+        for (size_t i = range.first; i <= range.last && written; ++i) {
+            if (write[i] != kInRange) continue;
+            size_t end = i;
+            while (end < range.last && write[end + 1] == kInRange) ++end;
+            written = run(moveBack, range.by - shift, stored[i].id + static_cast<sqlite3_int64>(shift),
+                          stored[end].id + static_cast<sqlite3_int64>(shift));
+            i = end;
+        }
+    }
+    sqlite3_finalize(moveBack);
     if (!written) return false;
 
     sqlite3_stmt* update =
         db.PrepareRaw(limited ? DataFileSql::M3Prepared(volume) : DataFileSql::M4Prepared(volume));
     if (update == nullptr) return false;
-    for (size_t c = 0; c < plan.size() && written; ++c) {
-        const int index = storedOfChange[c];
-        if (index < 0) continue;
-        const Stored& row = stored[static_cast<size_t>(index)];
-        const Renumbering& change = plan[c];
-        if (!shifted[static_cast<size_t>(index)] && row.integers && row.parent == change.parentId &&
-            row.generation == change.generation && (!limited || row.lineage == change.lineage))
-            continue;
-        sqlite3_bind_int(update, 1, shifted[static_cast<size_t>(index)] ? row.id + shift : row.id);
-        sqlite3_bind_int(update, 2, change.id);
-        sqlite3_bind_int(update, 3, change.parentId);
-        sqlite3_bind_int(update, 4, change.generation);
-        if (limited) sqlite3_bind_int(update, 5, change.lineage);
-        written = step(update);
+    for (size_t r = 0; r < ranges.size() && written; ++r) {
+        const Range& range = ranges[r];
+        for (size_t i = range.first; i <= range.last && written; ++i) {
+            if (write[i] != kAlone) continue;
+            const Stored& row = stored[i];
+            const Renumbering& change = plan[static_cast<size_t>(row.change)];
+            sqlite3_bind_int64(update, 1, range.by != 0 ? row.id + static_cast<sqlite3_int64>(shift) : row.id);
+            sqlite3_bind_int(update, 2, change.id);
+            sqlite3_bind_int(update, 3, change.parentId);
+            sqlite3_bind_int(update, 4, change.generation);
+            if (limited) sqlite3_bind_int(update, 5, change.lineage);
+            written = step(update);
+        }
     }
     sqlite3_finalize(update);
     return written;
 }
 
-void TreeEntryDialog::OnSaveMovedNodes() {
-    HWND tree = tree_.GetHwnd();
+TreeNodeData* TreeEntryDialog::FirstPerson() const {
     TreeNodeData* first = topLevel_.firstChild;
     while (first != nullptr && first->header) first = first->next;
-    if (first == nullptr) return;
+    return first;
+}
 
-    DbConnection& db = g_appState.database;
-    const int greatestId = db.QueryInt(DataFileSql::M1(g_appState.volumeName));
-    const int shift = greatestId + 1;
-    std::vector<Renumbering> plan;
-    plan.reserve(static_cast<size_t>(::SendMessageW(tree, TVM_GETCOUNT, 0, 0)));
+bool TreeEntryDialog::WriteTreeOrder(std::vector<Renumbering>& plan) {
+    TreeNodeData* first = FirstPerson();
+    if (first == nullptr) return true;
+    const int greatestId = g_appState.database.QueryInt(DataFileSql::M1(g_appState.volumeName));
+    if (greatestId < 0) return false;
+    plan.reserve(plan.size() + static_cast<size_t>(::SendMessageW(tree_.GetHwnd(), TVM_GETCOUNT, 0, 0)) + 1);
     RenumberIds(first, plan);
-    const bool began = greatestId >= 0 && db.Begin();
-    const bool written = began && WriteRenumbering(plan, shift) && db.Commit(began);
-    if (!written) {
-        ReportWriteFailure(began, L"保存所移动的节点失败！");
-        return;
-    }
+    return WriteRenumbering(plan, greatestId + 1);
+}
+
+void TreeEntryDialog::ApplyTreeOrder(const std::vector<Renumbering>& plan) {
     for (const Renumbering& change : plan) {
         TreeNodeData* data = change.data;
         data->moved = 0;
@@ -515,7 +605,21 @@ void TreeEntryDialog::OnSaveMovedNodes() {
             Relabel(data->item, change.generation);
         }
     }
+    HWND tree = tree_.GetHwnd();
     EnableItem(IDC_TREE_SAVE_MOVES, false);
     ::InvalidateRect(tree, nullptr, TRUE);
     UpdateSelectionState(TreeView_GetSelection(tree));
+}
+
+void TreeEntryDialog::OnSaveMovedNodes() {
+    if (FirstPerson() == nullptr) return;
+    DbConnection& db = g_appState.database;
+    std::vector<Renumbering> plan;
+    const bool began = db.Begin();
+    const bool written = began && WriteTreeOrder(plan) && db.Commit(began);
+    if (!written) {
+        ReportWriteFailure(began, L"保存所移动的节点失败！");
+        return;
+    }
+    ApplyTreeOrder(plan);
 }

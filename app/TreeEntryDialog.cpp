@@ -512,7 +512,11 @@ TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
 HTREEITEM TreeEntryDialog::InsertLineageNode(int lineage) {
     String label;
     TreeNodeData* data = NewLineageNode(lineage, label);
-    HTREEITEM header = InsertNode(data, label, 0, &topLevel_, topLevel_.lastChild);
+    // Where loading puts the lineage's block: the end of the top level but
+    // for a lineage that the file orders before others.
+    bool renumber = false;
+    TreeNodeData* after = topLevel_.PlaceInLoadOrder(topLevel_.lastChild, lineage, INT_MIN, renumber);
+    HTREEITEM header = InsertNode(data, label, 0, &topLevel_, after);
     if (header == nullptr) delete data;
     return header;
 }

@@ -45,7 +45,8 @@ public:
     // error code, after which rows hold the records read before the error.
     static int ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
 
-    // Appends a header for the lineage at the end of the top level.
+    // Inserts a header for the lineage at the top level, where loading puts
+    // its block (the end, unless the lineage sorts before others).
     HTREEITEM InsertLineageNode(int lineage);
     // Offers a lineage just added in the combo box and selects it; its header
     // enters the tree with its first person.
@@ -84,6 +85,8 @@ protected:
     void OnAddAsRoot();
     void OnAddAsSibling();
     void AddRecord(bool siblingOrRoot, bool root);
+    // Stores the person of the input fields; false when the INSERT failed.
+    bool InsertRecord(const String& puwen, int lineage, int parentId, int generation);
     HTREEITEM InsertTreeItem(int id, int lineage, int generation, const wchar_t* name, HTREEITEM parent,
                              HTREEITEM insertAfter);
 
@@ -128,6 +131,13 @@ private:
     void RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const;
     // Writes the plan inside the open transaction; false when a statement failed.
     bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
+    // The whole tree order worked out and written inside the open transaction.
+    bool WriteTreeOrder(std::vector<Renumbering>& plan);
+    // After the commit: the items take their new IDs, parents and
+    // generations, and no move is left unsaved.
+    void ApplyTreeOrder(const std::vector<Renumbering>& plan);
+    // The first top-level item that is a person; null when none is.
+    TreeNodeData* FirstPerson() const;
 
     // Reads every record of the volume into the tree; the newest record's
     // item. Sets damaged when a damaged page kept records from being read.

@@ -1,5 +1,7 @@
 #include "app/TreeLabels.h"
 
+#include <climits>
+
 #include "app/AppState.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/LineageName.h"
@@ -100,6 +102,30 @@ TreeNodeData* TreeNodeData::NextOutside(const TreeNodeData* top) const {
         if (node->next != nullptr) return node->next;
     }
     return nullptr;
+}
+
+int TreeNodeData::CompareLoadOrder(int otherLineage, int otherGeneration) const {
+    if (lineage != otherLineage) return lineage < otherLineage ? -1 : 1;
+    if (header) return otherGeneration == INT_MIN ? 0 : -1;
+    if (generation != otherGeneration) return generation < otherGeneration ? -1 : 1;
+    return 0;
+}
+
+TreeNodeData* TreeNodeData::PlaceInLoadOrder(TreeNodeData* wanted, int newLineage, int newGeneration,
+                                             bool& renumber) {
+    renumber = false;
+    TreeNodeData* following = wanted != nullptr ? wanted->next : firstChild;
+    const int before = wanted != nullptr ? wanted->CompareLoadOrder(newLineage, newGeneration) : -1;
+    const int after = following != nullptr ? following->CompareLoadOrder(newLineage, newGeneration) : 1;
+    if (before <= 0 && after >= 0) {
+        renumber = after == 0;
+        return wanted;
+    }
+    // Past every sibling that loads before it or level with it: its ID, the
+    // greatest, puts it after the level ones.
+    TreeNodeData* place = lastChild;
+    while (place != nullptr && place->CompareLoadOrder(newLineage, newGeneration) > 0) place = place->previous;
+    return place;
 }
 
 String FormatTreeItemLabel(const wchar_t* name, int generation) {

@@ -50,6 +50,20 @@ struct TreeNodeData {
     // end. NextOutside skips this node's own subtree.
     TreeNodeData* NextInPreOrder(const TreeNodeData* top) const;
     TreeNodeData* NextOutside(const TreeNodeData* top) const;
+
+    // Loading a volume orders siblings by 卷系, then 世数, then ID, and puts
+    // a lineage header before the persons of its lineage. Where this node
+    // goes against a person of that lineage and generation: negative before
+    // it, positive after it, 0 when their IDs decide.
+    int CompareLoadOrder(int lineage, int generation) const;
+    // Where a person of that lineage and generation, stored with a new
+    // (greatest) ID, goes among the children of this node so that loading
+    // the volume again puts it there: right after `wanted` (first when null)
+    // when the order allows it, else where loading puts it. renumber is set
+    // when it keeps that place only once the volume's IDs are renumbered in
+    // tree order (a sibling of the same order follows it). The node to place
+    // it after; null for first.
+    TreeNodeData* PlaceInLoadOrder(TreeNodeData* wanted, int lineage, int generation, bool& renumber);
 };
 
 // "%s【第%d世】": a person's label.

@@ -181,6 +181,12 @@ struct CodecFile {
     int aheadLength;              // whole pages held; 0 when dropped
     sqlite3_int64 lastReadStart;  // the pager's last read of the file; -1 after a drop
     sqlite3_int64 lastReadEnd;
+    // Bytes written to the file, in order, that have not yet reached it (see
+    // WriteBehind).
+    unsigned char* behind;      // kWriteBehindSize bytes once needed, else null
+    sqlite3_int64 behindStart;  // file offset of behind[0]
+    int behindLength;
+    CodecFile* journal;  // database only: its open rollback journal, else null
 };
 static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
 
@@ -384,6 +390,49 @@ int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
     return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
 
+// Write-behind. A large change writes the journal as three calls per page
+// (page number, image, checksum) and then the database page after page, and
+// under Wine each WriteFile costs several times the encryption of its page. So
+// writes that continue one another are gathered, already enciphered, and
+// reach the file in one call of up to 64 KB. Nothing is reordered: a write
+// elsewhere sends what is gathered first, and it all reaches the file before
+// the file is read, synced, truncated, measured, locked or unlocked, or
+// closed; the journal's before anything is written to its database. A failure
+// of the gathered write is reported by the call that sent it, which SQLite
+// treats as the failed write it stands for.
+constexpr int kWriteBehindSize = 64 * 1024;
+
+int FlushBehind(CodecFile* f) {
+    if (f->behindLength == 0) return SQLITE_OK;
+    const int length = f->behindLength;
+    f->behindLength = 0;
+    return f->real->pMethods->xWrite(f->real, f->behind, length, f->behindStart);
+}
+
+// Everything gathered for the file and, for a database, for its journal.
+int FlushAll(CodecFile* f) {
+    int rc = f->journal ? FlushBehind(f->journal) : SQLITE_OK;
+    int own = FlushBehind(f);
+    return rc != SQLITE_OK ? rc : own;
+}
+
+int WriteBehind(CodecFile* f, const void* data, int amount, sqlite3_int64 offset) {
+    if (f->behindLength > 0 &&
+        (offset != f->behindStart + f->behindLength || f->behindLength + amount > kWriteBehindSize)) {
+        int rc = FlushBehind(f);
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (amount > kWriteBehindSize) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    if (!f->behind) {
+        f->behind = static_cast<unsigned char*>(sqlite3_malloc(kWriteBehindSize));
+        if (!f->behind) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    }
+    if (f->behindLength == 0) f->behindStart = offset;
+    std::memcpy(f->behind + f->behindLength, data, static_cast<size_t>(amount));
+    f->behindLength += amount;
+    return SQLITE_OK;
+}
+
 // Encrypts whole blocks of plain text into a copy and writes the copy; SQLite's
 // own buffer is never touched.
 int WriteBlocks(CodecFile* f, const unsigned char* plain, int amount, sqlite3_int64 offset) {
@@ -392,7 +441,7 @@ int WriteBlocks(CodecFile* f, const unsigned char* plain, int amount, sqlite3_in
     if (amount == kCodecPageSize) {
         void* cipher = codecTransformPage(f->codec, const_cast<unsigned char*>(plain), firstPage,
                                           kCodecWriteDatabase);
-        return f->real->pMethods->xWrite(f->real, cipher, amount, offset);
+        return WriteBehind(f, cipher, amount, offset);
     }
     BlockBuffer copy(amount);
     if (!copy.get()) return SQLITE_IOERR_NOMEM;
@@ -401,7 +450,7 @@ int WriteBlocks(CodecFile* f, const unsigned char* plain, int amount, sqlite3_in
                                           firstPage + i / kCodecPageSize, kCodecWriteDatabase);
         std::memcpy(copy.get() + i, cipher, kCodecPageSize);
     }
-    return f->real->pMethods->xWrite(f->real, copy.get(), amount, offset);
+    return WriteBehind(f, copy.get(), amount, offset);
 }
 
 int WriteDatabase(CodecFile* f, const void* data, int amount, sqlite3_int64 offset) {
@@ -451,11 +500,9 @@ int WriteJournal(CodecFile* f, const void* data, int amount, sqlite3_int64 offse
     if (checksum) {
         unsigned char stored[4];
         PutBig32(stored, GetBig32(data) - f->plainSum + f->cipherSum);
-        return f->real->pMethods->xWrite(f->real, stored, 4, offset);
+        return WriteBehind(f, stored, 4, offset);
     }
-    if (!IsJournalImage(amount, offset)) {
-        return f->real->pMethods->xWrite(f->real, data, amount, offset);
-    }
+    if (!IsJournalImage(amount, offset)) return WriteBehind(f, data, amount, offset);
     const unsigned char* plain = static_cast<const unsigned char*>(data);
     BlockBuffer copy(amount);
     if (!copy.get()) return SQLITE_IOERR_NOMEM;
@@ -464,7 +511,7 @@ int WriteJournal(CodecFile* f, const void* data, int amount, sqlite3_int64 offse
                                           kCodecWriteJournal);
         std::memcpy(copy.get() + i, cipher, kCodecPageSize);
     }
-    int rc = f->real->pMethods->xWrite(f->real, copy.get(), amount, offset);
+    int rc = WriteBehind(f, copy.get(), amount, offset);
     if (rc == SQLITE_OK) {
         f->plainSum = SampleSum(plain, amount);
         f->cipherSum = SampleSum(copy.get(), amount);
@@ -481,7 +528,12 @@ CodecFile* AsCodec(sqlite3_file* file) { return reinterpret_cast<CodecFile*>(fil
 
 int CodecClose(sqlite3_file* file) {
     CodecFile* f = AsCodec(file);
-    int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    int rc = FlushAll(f);
+    if (f->kind == FileKind::Journal && f->database->journal == f) f->database->journal = nullptr;
+    sqlite3_free(f->behind);
+    f->behind = nullptr;
+    int closed = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    if (rc == SQLITE_OK) rc = closed;
     if (f->kind == FileKind::Database) codecFree(f->codec);
     f->codec = nullptr;
     sqlite3_free(f->ahead);
@@ -491,6 +543,8 @@ int CodecClose(sqlite3_file* file) {
 
 int CodecRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     CodecFile* f = AsCodec(file);
+    int flushed = FlushBehind(f);
+    if (flushed != SQLITE_OK) return flushed;
     switch (StateOf(f)) {
     case KeyState::Awaiting:
         // Before its key a file shows nothing, neither cipher nor clear text.
@@ -508,6 +562,10 @@ int CodecRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     CodecFile* f = AsCodec(file);
     DropReadAhead(f);
+    if (f->journal) {
+        int rc = FlushBehind(f->journal);
+        if (rc != SQLITE_OK) return rc;
+    }
     switch (StateOf(f)) {
     case KeyState::Awaiting:
         return SQLITE_IOERR_WRITE;
@@ -522,30 +580,40 @@ int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
 
 int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) {
     DropReadAhead(AsCodec(file));
+    int rc = FlushAll(AsCodec(file));
+    if (rc != SQLITE_OK) return rc;
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xTruncate(real, size);
 }
 
 int CodecSync(sqlite3_file* file, int flags) {
+    int rc = FlushAll(AsCodec(file));
+    if (rc != SQLITE_OK) return rc;
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xSync(real, flags);
 }
 
 int CodecFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    int rc = FlushBehind(AsCodec(file));
+    if (rc != SQLITE_OK) return rc;
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xFileSize(real, size);
 }
 
 int CodecLock(sqlite3_file* file, int level) {
     if (level <= SQLITE_LOCK_SHARED) DropReadAhead(AsCodec(file));
+    int rc = FlushAll(AsCodec(file));
+    if (rc != SQLITE_OK) return rc;
     sqlite3_file* real = AsCodec(file)->real;
     return real->pMethods->xLock(real, level);
 }
 
 int CodecUnlock(sqlite3_file* file, int level) {
     if (level <= SQLITE_LOCK_SHARED) DropReadAhead(AsCodec(file));
+    int rc = FlushAll(AsCodec(file));
     sqlite3_file* real = AsCodec(file)->real;
-    return real->pMethods->xUnlock(real, level);
+    int unlocked = real->pMethods->xUnlock(real, level);
+    return rc != SQLITE_OK ? rc : unlocked;
 }
 
 int CodecCheckReservedLock(sqlite3_file* file, int* reserved) {
@@ -591,6 +659,9 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
             return SQLITE_ERROR;
         }
     }
+    // Some controls change or inspect the file itself (its size, its sync).
+    int rc = FlushAll(f);
+    if (rc != SQLITE_OK) return rc;
     return f->real->pMethods->xFileControl(f->real, op, argument);
 }
 
@@ -652,6 +723,7 @@ int CodecOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
         return rc;
     }
     file->pMethods = &kCodecMethods;
+    if (f->kind == FileKind::Journal) f->database->journal = f;
     return SQLITE_OK;
 }
 

@@ -205,8 +205,8 @@ String M2(const wchar_t* volume, int offset) {
     return Formatted(L"UPDATE %s SET ID=ID+%d", QuoteIdentifier(volume).c_str(), offset);
 }
 
-String M2Prepared(const wchar_t* volume) {
-    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=ID+?2 WHERE ID=?1";
+String M2Range(const wchar_t* volume) {
+    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=ID+?1 WHERE ID BETWEEN ?2 AND ?3";
 }
 
 String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation) {
@@ -229,6 +229,19 @@ String M4Prepared(const wchar_t* volume) {
 
 String M5(const wchar_t* volume) {
     return L"SELECT ID,父辈,世数,卷系 FROM " + QuoteIdentifier(volume) + L" ORDER BY ID";
+}
+
+String M6(const wchar_t* volume, const IdMove* parentMoves, size_t count) {
+    String parent(L"父辈");
+    if (count > 0) {
+        parent = L"CASE";
+        for (size_t i = 0; i < count; ++i) {
+            parent += Formatted(L" WHEN 父辈 BETWEEN %I64d AND %I64d THEN 父辈+%I64d", parentMoves[i].first,
+                                parentMoves[i].last, parentMoves[i].by);
+        }
+        parent += L" ELSE 父辈 END";
+    }
+    return L"UPDATE " + QuoteIdentifier(volume) + L" SET ID=ID+?1,父辈=" + parent + L" WHERE ID BETWEEN ?2 AND ?3";
 }
 
 }  // namespace DataFileSql

@@ -8,6 +8,8 @@
 // 32-bit integers, and a -1 (no parent, no generation) must be written as -1,
 // not as 4294967295.
 
+#include <cstddef>
+
 #include "foundation/String.h"
 
 namespace DataFileSql {
@@ -84,8 +86,9 @@ String U2(const wchar_t* volume, int id, int lineage, int generation);
 String D1(const wchar_t* volume, int id);
 String M1(const wchar_t* volume);
 String M2(const wchar_t* volume, int offset);
-// M2 for one record: ?1 its ID, ?2 the number added.
-String M2Prepared(const wchar_t* volume);
+// M2 for the records whose IDs lie in a range: ?1 the number added, ?2 and
+// ?3 the first and the last ID.
+String M2Range(const wchar_t* volume);
 String M3(const wchar_t* volume, int oldId, int newId, int lineage, int parent, int generation);
 String M4(const wchar_t* volume, int oldId, int newId, int parent, int generation);
 // M3 and M4 with their numbers bound, so that renumbering a volume prepares
@@ -96,5 +99,14 @@ String M4Prepared(const wchar_t* volume);
 // ID, 父辈, 世数, 卷系 of every record in ID order: what saving moves compares
 // the tree with, so that it writes only the records that change.
 String M5(const wchar_t* volume);
+// The records whose IDs lie in one range move by one number, and every 父辈
+// that names a record of one of the given ranges follows its record: ?1 the
+// number added to the IDs, ?2 and ?3 the first and the last ID.
+struct IdMove {
+    long long first;
+    long long last;
+    long long by;
+};
+String M6(const wchar_t* volume, const IdMove* parentMoves, size_t count);
 
 }  // namespace DataFileSql

@@ -315,7 +315,11 @@ HWND FocusOf(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
-void RightClick(HWND window) {
+namespace {
+
+// Moves the mouse to the middle of the window and presses and releases a
+// button there.
+void ClickMiddle(HWND window, DWORD down, DWORD up) {
     RECT rect = {};
     GetWindowRect(window, &rect);
     // SendInput's absolute coordinates run 0-65535 over the primary screen;
@@ -326,9 +330,31 @@ void RightClick(HWND window) {
     inputs[0].mi.dx = normalise((rect.left + rect.right) / 2, GetSystemMetrics(SM_CXSCREEN));
     inputs[0].mi.dy = normalise((rect.top + rect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN));
     inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    inputs[1].mi.dwFlags = down;
+    inputs[2].mi.dwFlags = up;
     SendInput(3, inputs, sizeof(INPUT));
+}
+
+HWND ActiveOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndActive : nullptr;
+}
+
+}  // namespace
+
+void RightClick(HWND window) {
+    ClickMiddle(window, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+}
+
+bool LeftClick(HWND window) {
+    // A click that comes while the window is still being activated (just
+    // after a message box over it closed) is lost under Wine.
+    HWND root = GetAncestor(window, GA_ROOT);
+    SetForegroundWindow(root);
+    if (!WaitUntil([&] { return GetForegroundWindow() == root && ActiveOf(root) == root; }, 5000)) return false;
+    ClickMiddle(window, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    return true;
 }
 
 HWND WaitForPopupMenu(DWORD processId, DWORD timeoutMs) {

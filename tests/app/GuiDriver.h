@@ -90,6 +90,9 @@ bool FocusControl(HWND dialog, int controlId);
 // The mouse, as the user's: moves to the middle of the window and clicks the
 // right button.
 void RightClick(HWND window);
+// The same with the left button, once the window's dialog is active; false
+// when it did not become active in time.
+bool LeftClick(HWND window);
 // The popup menu the process shows (the system's or the skin's); null when
 // none came in time.
 HWND WaitForPopupMenu(DWORD processId, DWORD timeoutMs = kTimeoutMs);

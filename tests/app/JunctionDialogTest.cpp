@@ -98,8 +98,9 @@ TEST_F(JunctionDialogTest, OkChecksTheGenerationsAndTheName) {
         {L"9", L"张文", L"5", L"当前谱文所对应的世数应大于其前辈的世数！"},
         {L"0", L"张文", L"5", L"世数不能为0！"},
         {L"3", L"张文", L"0", L"世数不能为0！"},
-        // The edits let a leading minus sign through.
-        {L"-3", L"张文", L"5", L"世数不能为0！"},
+        // The edits let a leading minus sign through: no generation is negative.
+        {L"-3", L"张文", L"5", L"请输入有效的世数！"},
+        {L"3", L"张文", L"-5", L"请输入有效的世数！"},
         {L"3", L"", L"5", L"请输入其前辈的谱名！"},
         {L"3", L"张文", L"12", nullptr},
     };

@@ -167,20 +167,34 @@ TEST_F(LineageDialogTest, TheNameFieldsCannotCarryTheNamesDelimiters) {
 
 TEST_F(LineageDialogTest, LineageLimitedModeNeedsAStartGeneration) {
     SetModes(1, 1);
+    struct Refused {
+        const wchar_t* typed;
+        const wchar_t* balloon;
+    };
+    // No generation is negative, and none past the bound that no book reaches.
+    const Refused refused[] = {
+        {L"", L"请输入世系起始世数！"},   {L"0", L"请输入世系起始世数！"},    {L"-3", L"请输入有效的世数！"},
+        {L"1000", L"世数不能超过999！"}, {L"99999999999", L"世数不能超过999！"},
+    };
     LineageDialog lineage(db_, bookId_);
-    std::wstring balloon;
+    std::vector<std::wstring> balloons;
     bool storedTooEarly = true;
     int result = Run(lineage, [&](DWORD self, HWND dialog) {
         FillFields(dialog);
-        Click(dialog, IDOK);
-        balloon = WaitForBalloon(self);
-        Dismiss(self);
+        for (const Refused& r : refused) {
+            SetText(dialog, IDC_LINEAGE_START, r.typed);
+            Click(dialog, IDOK);
+            balloons.push_back(WaitForBalloon(self));
+            Dismiss(self);
+        }
         storedTooEarly = !appfixture::Lineages(path_).empty();
         SetText(dialog, IDC_LINEAGE_START, L"7");
         Click(dialog, IDOK);
         WaitUntil([&] { return !IsWindow(dialog); });
     });
-    EXPECT_EQ(L"请输入世系起始世数！", balloon);
+    ASSERT_EQ(sizeof(refused) / sizeof(refused[0]), balloons.size());
+    for (size_t i = 0; i < balloons.size(); ++i)
+        EXPECT_EQ(refused[i].balloon, balloons[i]) << testsupport::Utf8(refused[i].typed);
     EXPECT_FALSE(storedTooEarly);
     ASSERT_EQ(IDOK, result);
     EXPECT_EQ(7, lineage.startGeneration);

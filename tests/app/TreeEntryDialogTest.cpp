@@ -515,8 +515,8 @@ TEST_F(TreeDialogTest, AddsChildrenSiblingsAndRoots) {
             Select(window, L"张孙甲");
             SetText(window, IDC_ENTRY_TEXT, L"张孙乙，张长房次子");
             ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_SIBLING));
-            // A root: it asks for the generation and goes after the selected
-            // person's top-level ancestor.
+            // A root: it asks for the generation and goes where the file
+            // keeps it, after the roots of earlier generations.
             Select(window, L"张孙乙");
             SetText(window, IDC_ENTRY_TEXT, L"王始祖，王某长子");
             ASSERT_TRUE(AddRootAnswering(window, self, L"7"));
@@ -526,7 +526,7 @@ TEST_F(TreeDialogTest, AddsChildrenSiblingsAndRoots) {
     EXPECT_EQ(L"张小明【第3世】", afterChild);
     const std::vector<std::wstring> expected = {
         L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】", L"    张孙乙【第3世】",
-        L"  张二房【第2世】", L"    张小明【第3世】", L"王始祖【第7世】", L"李始祖【第1世】",
+        L"  张二房【第2世】", L"    张小明【第3世】", L"李始祖【第1世】", L"王始祖【第7世】",
     };
     EXPECT_EQ(expected, outline) << Joined(outline);
     const std::vector<Record> records = Records();
@@ -621,6 +621,87 @@ TEST_F(TreeDialogTest, ASiblingBetweenRootsRenumbersTheVolumeInTreeOrder) {
     std::vector<std::wstring> reloaded;
     Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
     EXPECT_EQ(outline, reloaded) << Joined(reloaded);
+}
+
+// Loading orders siblings by lineage, generation and ID, and a new person
+// has the greatest ID: an add is shown where the file keeps it, and where
+// only its ID would move it the volume is renumbered in tree order.
+TEST_F(TreeDialogTest, AnAddedPersonStandsWhereTheFileKeepsIt) {
+    // In tree order, as renumbering leaves a volume: a parent and its child
+    // after the new person move together.
+    const std::vector<std::wstring> family = {
+        L"张始祖【第3世】", L"  张长房【第4世】", L"    张孙甲【第5世】", L"  张二房【第4世】", L"李始祖【第3世】",
+        L"  李长子【第4世】",
+    };
+    struct AddCase {
+        const char* name;
+        const wchar_t* selected;
+        int button;
+        const wchar_t* generation;  // typed for a root
+        const wchar_t* line;        // the new person's line in the outline
+        size_t place;               // and where it stands
+    };
+    const AddCase cases[] = {
+        {"root of an earlier generation", L"李长子", IDC_ENTRY_ADD_ROOT, L"1", L"新人【第1世】", 0},
+        {"root between roots", L"张孙甲", IDC_ENTRY_ADD_ROOT, L"3", L"新人【第3世】", 4},
+        {"root of a later generation", L"张孙甲", IDC_ENTRY_ADD_ROOT, L"7", L"新人【第7世】", 6},
+        {"sibling between roots", L"张始祖", IDC_ENTRY_ADD_SIBLING, nullptr, L"新人【第3世】", 4},
+        {"sibling between children", L"张长房", IDC_ENTRY_ADD_SIBLING, nullptr, L"  新人【第4世】", 3},
+        {"last sibling", L"张二房", IDC_ENTRY_ADD_SIBLING, nullptr, L"  新人【第4世】", 4},
+        {"first child", L"张二房", IDOK, nullptr, L"    新人【第5世】", 4},
+        {"last child", L"张始祖", IDOK, nullptr, L"  新人【第4世】", 4},
+    };
+    for (const AddCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddPersons({{L"张始祖", -1, 3, 0}, {L"张长房", 1, 4, 0}, {L"张孙甲", 2, 5, 0}, {L"张二房", 1, 4, 0},
+                    {L"李始祖", -1, 3, 0}, {L"李长子", 5, 4, 0}});
+        std::vector<std::wstring> shown;
+        Run([&](HWND window, DWORD self) {
+            Select(window, c.selected);
+            SetText(window, IDC_ENTRY_TEXT, L"新人，某长子");
+            ASSERT_TRUE(LeftClick(GetDlgItem(window, c.button)));
+            if (c.generation != nullptr) {
+                HWND input = WaitForDialog(self, L"指定世数", IDC_INPUT_TEXT);
+                ASSERT_NE(nullptr, input);
+                ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
+                TypeKeys(c.generation);
+                PressKeys({}, VK_RETURN);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).empty(); }));
+            SendMessageW(window, WM_NULL, 0, 0);
+            shown = Outline(Tree(window));
+        });
+        std::vector<std::wstring> expected = family;
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.place), c.line);
+        EXPECT_EQ(expected, shown) << Joined(shown);
+        std::vector<std::wstring> reloaded;
+        Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+        EXPECT_EQ(shown, reloaded) << Joined(reloaded);
+    }
+}
+
+// Lineage blocks stand in the order of their lineages in the file too: the
+// first person of a lineage numbered before the others brings its header
+// before theirs.
+TEST_F(TreeDialogTest, ANewLineageBlockStandsWhereTheFileKeepsIt) {
+    UseLimitedWithTwoLineages();
+    ASSERT_EQ(1, Add(L"西祖", -1, 6, west_));
+    std::vector<std::wstring> shown, reloaded;
+    Run([&](HWND window, DWORD) {
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
+        SetText(window, IDC_ENTRY_NAME, L"东祖");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_ROOT)));
+        ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_NAME).empty(); }));
+        SendMessageW(window, WM_NULL, 0, 0);
+        shown = Outline(Tree(window));
+    });
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"【6－10世】西房", L"西祖【第6世】"}),
+              shown)
+        << Joined(shown);
+    EXPECT_EQ(shown, reloaded) << Joined(reloaded);
 }
 
 TEST_F(TreeDialogTest, LineageLimitedEntryComposesTheTextAndKeepsLineagesInBlocks) {
@@ -744,6 +825,57 @@ TEST_F(TreeDialogTest, SavedMovesRenumberTheVolumeAndLoadBack) {
     std::vector<std::wstring> reloaded;
     Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
     EXPECT_EQ(expected, reloaded) << Joined(reloaded);
+}
+
+// A volume entered generation by generation has its IDs far from tree
+// order: its first renumbering moves records in many short runs, more than
+// one update names, and every parent must follow its record.
+TEST_F(TreeDialogTest, SavingRenumbersAVolumeEnteredGenerationByGeneration) {
+    const wchar_t* const founders[] = {L"甲", L"乙", L"丙"};
+    const wchar_t* const births[] = {L"一", L"二", L"三"};
+    std::vector<std::wstring> names;
+    std::vector<int> parents;
+    for (const wchar_t* founder : founders) {
+        names.push_back(std::wstring(founder) + L"祖");
+        parents.push_back(-1);
+    }
+    for (int generation = 2; generation <= 3; ++generation) {
+        const size_t previous = names.size();
+        for (size_t parent = 0; parent < previous; ++parent) {
+            if (parents[parent] == -1 && generation == 3) continue;
+            if (generation == 2 && parents[parent] != -1) continue;
+            for (const wchar_t* birth : births) {
+                names.push_back(names[parent] + birth);
+                parents.push_back(static_cast<int>(parent) + 1);
+            }
+        }
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int parent = parents[i];
+        const int generation = parent == -1 ? 1 : parents[static_cast<size_t>(parent) - 1] == -1 ? 2 : 3;
+        ASSERT_EQ(static_cast<int>(i) + 1, Add(names[i], parent, generation));
+    }
+    std::vector<std::wstring> saved;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"丙祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_TREE_SAVE_MOVES)));
+        ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(window, IDC_TREE_SAVE_MOVES); }));
+        SendMessageW(window, WM_NULL, 0, 0);
+        saved = Outline(Tree(window));
+    });
+    ASSERT_EQ(names.size(), saved.size());
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ(saved, reloaded) << Joined(reloaded);
+    // IDs 1..n in tree order.
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(saved.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(i) + 1, records[i].id);
+        const std::wstring name = records[i].text.substr(0, records[i].text.find(L'，'));
+        EXPECT_NE(std::wstring::npos, saved[i].find(name + L"【")) << Utf8(saved[i].c_str());
+    }
 }
 
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
@@ -941,6 +1073,112 @@ TEST_F(TreeDialogTest, ChangingARootsGenerationRenumbersItsDescendants) {
               RecordLines(Records()));
 }
 
+// The generation inputs as a user types into them: what no book holds is
+// refused with a balloon and the dialog stays; an accepted value is stored.
+TEST_F(TreeDialogTest, GenerationInputsTakeOnlyWhatABookHolds) {
+    struct Typed {
+        const wchar_t* text;
+        bool pasted;  // the edit takes digits only as typed; a paste brings anything
+        const wchar_t* balloon;
+    };
+    const Typed refused[] = {
+        {L"0", false, L"请输入有效的世数！"},
+        {L"-5", true, L"请输入有效的世数！"},
+        {L"1000", false, L"世数不能超过999！"},
+        {L"99999999999", false, L"世数不能超过999！"},
+    };
+    struct Input {
+        const char* name;
+        int button;
+        const wchar_t* title;
+        std::vector<std::wstring> outline;  // loaded again, the roots in order of generation
+    };
+    const Input inputs[] = {
+        {"a new root", IDC_ENTRY_ADD_ROOT, L"指定世数",
+         {L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】", L"  张二房【第2世】", L"李始祖【第1世】",
+          L"新人【第999世】"}},
+        // The descendants follow past the bound: only what is typed is bounded.
+        {"a changed generation", IDC_TREE_GENERATION, L"修改世数",
+         {L"李始祖【第1世】", L"张始祖【第999世】", L"  张长房【第1000世】", L"    张孙甲【第1001世】",
+          L"  张二房【第1000世】"}},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        std::vector<std::wstring> balloons;
+        bool stayedOpen = true;
+        Run([&](HWND window, DWORD self) {
+            Select(window, L"张始祖");
+            SetText(window, IDC_ENTRY_TEXT, L"新人，某长子");
+            ASSERT_TRUE(LeftClick(GetDlgItem(window, in.button)));
+            HWND input = WaitForDialog(self, in.title, IDC_INPUT_TEXT);
+            ASSERT_NE(nullptr, input);
+            for (const Typed& t : refused) {
+                SetText(input, IDC_INPUT_TEXT, L"");
+                ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
+                if (t.pasted) {
+                    ASSERT_TRUE(SetClipboardText(t.text));
+                    PressKeys({VK_CONTROL}, 'V');
+                } else {
+                    TypeKeys(t.text);
+                }
+                PressKeys({}, VK_RETURN);
+                balloons.push_back(WaitForBalloon(self));
+                Dismiss(self);
+                stayedOpen = stayedOpen && IsWindowVisible(input);
+            }
+            SetText(input, IDC_INPUT_TEXT, L"");
+            ASSERT_TRUE(FocusControl(input, IDC_INPUT_TEXT));
+            TypeKeys(L"999");
+            PressKeys({}, VK_RETURN);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(input); }));
+            SendMessageW(window, WM_NULL, 0, 0);
+        });
+        ASSERT_EQ(sizeof(refused) / sizeof(refused[0]), balloons.size());
+        for (size_t i = 0; i < balloons.size(); ++i)
+            EXPECT_EQ(refused[i].balloon, balloons[i]) << Utf8(refused[i].text);
+        EXPECT_TRUE(stayedOpen);
+        std::vector<std::wstring> reloaded;
+        Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+        EXPECT_EQ(in.outline, reloaded) << Joined(reloaded);
+    }
+}
+
+// A file written before generations were bounded may hold one at the top of
+// the 32-bit range, and its child one past it, which reads back negative.
+// Nothing computed from them wraps round: a child is refused, and saving
+// moves writes no negative generation.
+TEST_F(TreeDialogTest, GenerationsComputedFromAHugeOneDoNotWrapRound) {
+    const std::wstring lineage = std::to_wstring(bookId_);
+    ASSERT_TRUE(appfixture::Exec(path_, L"INSERT INTO \"第一卷\"(ID,PUWEN,卷系,父辈,世数) VALUES"
+                                        L"(1,'张始祖，某子'," + lineage + L",-1,2147483647),"
+                                        L"(2,'张长房，张始祖长子'," + lineage + L",1,2147483648),"
+                                        L"(3,'李始祖，某子'," + lineage + L",-1,1)"));
+    std::wstring refused;
+    std::vector<std::wstring> saved;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张始祖");
+        SetText(window, IDC_ENTRY_TEXT, L"张二房，张始祖次子");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
+        refused = AnswerNext(window, self, IDOK);
+        // Loaded after 李始祖 by its generation, 张始祖 moves before it.
+        Select(window, L"张始祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        ASSERT_TRUE(SendCommand(window, IDC_TREE_SAVE_MOVES));
+        saved = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"添加失败：世数不能超过999！", refused);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第2147483647世】", L"  张长房【第2147483647世】", L"李始祖【第1世】"}),
+              saved)
+        << Joined(saved);
+    const std::vector<std::wstring> dump = appfixture::RowDump(path_, kVolume);
+    ASSERT_EQ(3u, dump.size());
+    for (const std::wstring& row : dump) EXPECT_EQ(std::wstring::npos, row.find(L"|-2147483648")) << Utf8(row.c_str());
+    EXPECT_EQ(L"|2147483647", dump[1].substr(dump[1].rfind(L'|'))) << Utf8(dump[1].c_str());
+}
+
 TEST_F(TreeDialogTest, DeletingTakesTheWholeSubtree) {
     AddFamily();
     std::wstring askedWithChildren, askedLeaf;
@@ -1088,6 +1326,30 @@ TEST_F(TreeDialogTest, EditingARootIntoAnotherLineageMovesItsSubtree) {
     EXPECT_EQ(L"", links);
 }
 
+// A top-level person of a lineage-limited volume need not stand at its
+// lineage's first generation (a person detached to the top takes its top
+// ancestor's). Editing its text keeps its generation and its descendants'.
+TEST_F(TreeDialogTest, EditingATopLevelPersonKeepsItsGenerationWithItsLineage) {
+    UseLimitedWithTwoLineages();
+    AddPersons({{L"东祖", -1, 3, east_}, {L"东子", 1, 4, east_}});
+    std::wstring label;
+    bool asked = true;
+    Run([&](HWND window, DWORD self) {
+        HWND edit = OpenEdit(window, self, L"东祖");
+        ASSERT_NE(nullptr, edit);
+        SetText(edit, IDC_EDIT_TEXT_NAME, L"东始祖");
+        ASSERT_TRUE(LeftClick(GetDlgItem(edit, IDOK)));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+        // Returns once the edit is written, or while a question waits.
+        SendMessageW(window, WM_NULL, 0, 0);
+        asked = WaitForMessageBox(self, kAppName, 0) != nullptr;
+        label = ItemText(Tree(window), TreeSelection(Tree(window)));
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(L"东始祖【第3世】", label);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 3 1 东始祖", L"2 1 4 1 东子"}), RecordLines(Records()));
+}
+
 // ---------------------------------------------------------------- failures
 
 // A statement that fails part-way: the trigger aborts one UPDATE, INSERT or
@@ -1125,6 +1387,51 @@ TEST_F(TreeDialogTest, AFailureWhileSavingMovesChangesNothing) {
     EXPECT_EQ(3, idAfterFailure) << "the items keep the IDs the file still has";
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张二房", L"3 1 2 1 张长房", L"4 3 3 1 张孙甲",
                                          L"5 -1 1 1 李始祖"}),
+              RecordLines(Records()));
+}
+
+// The add and the renumbering that keeps its place are one change: when
+// the renumbering fails, neither is stored, the tree and an unsaved move
+// stay as they were, and what was typed is kept for another try.
+TEST_F(TreeDialogTest, AnAddWhoseRenumberingFailsStoresNothing) {
+    AddFamily();
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    // The INSERT goes through; the first record renumbered fails.
+    ASSERT_TRUE(appfixture::Exec(path_, FailOn(L"UPDATE", L"1")));
+    std::wstring message, text, buttons;
+    std::vector<std::wstring> afterFailure, afterRetry;
+    std::vector<std::wstring> fileAfterFailure;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"张二房");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        Select(window, L"张始祖");
+        SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
+        message = AnswerNext(window, self, IDOK);
+        afterFailure = Outline(Tree(window));
+        text = GetText(window, IDC_ENTRY_TEXT);
+        buttons = EnabledButtons(window);
+        fileAfterFailure = appfixture::RowDump(path_, kVolume);
+        ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
+        ASSERT_TRUE(WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).empty(); }));
+        SendMessageW(window, WM_NULL, 0, 0);
+        afterRetry = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"保存失败！", message);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张二房【第2世】 *", L"  张长房【第2世】",
+                                         L"    张孙甲【第3世】", L"李始祖【第1世】"}),
+              afterFailure)
+        << Joined(afterFailure);
+    EXPECT_EQ(L"赵始祖，赵某长子", text);
+    EXPECT_NE(std::wstring::npos, buttons.find(L"save")) << "the move is still to be saved";
+    EXPECT_EQ(before, fileAfterFailure);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张二房【第2世】", L"  张长房【第2世】",
+                                         L"    张孙甲【第3世】", L"赵始祖【第1世】", L"李始祖【第1世】"}),
+              afterRetry)
+        << Joined(afterRetry);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张二房", L"3 1 2 1 张长房", L"4 3 3 1 张孙甲",
+                                         L"5 -1 1 1 赵始祖", L"6 -1 1 1 李始祖"}),
               RecordLines(Records()));
 }
 

@@ -218,15 +218,14 @@ TEST_F(OldBookBuild, PersonsTakeTheChosenLineage) {
     SelectLineage(L"西房");
     AddRoot(L"西祖，西某长子", L"3");
     Add(IDOK, L"西子，西祖长子");
-    // Outside lineage-limited mode the lineage comes from the combo box.
+    // Outside lineage-limited mode the lineage comes from the combo box; a
+    // sibling of an earlier lineage stands where loading puts it, before.
     SelectLineage(L"东房");
     Add(IDC_ENTRY_ADD_SIBLING, L"西次子，西祖次子");
-    Move(IDC_TREE_MOVE_UP);
     inprocess::KeepScreenshot(entry_, L"tree-entry-old-book");
-    ASSERT_TRUE(SendCommand(entry_, IDC_TREE_SAVE_MOVES));
     Select(L"西祖");
     ChangeGeneration(L"3", L"5");
-    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 5 " + w + L" 西祖", L"2 1 6 " + e + L" 西次子", L"3 1 6 " + w + L" 西子"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 5 " + w + L" 西祖", L"2 1 6 " + w + L" 西子", L"3 1 6 " + e + L" 西次子"}),
               Records());
     const std::vector<std::wstring> before = Outline(Tree());
     EXPECT_EQ((std::vector<std::wstring>{L"西祖【第5世】", L"  西次子【第6世】", L"  西子【第6世】"}), before)
@@ -250,7 +249,8 @@ TEST_F(LineageLimitedBuild, LineageHeadersComeAndGoWithTheirPersons) {
     Add(IDC_ENTRY_ADD_ROOT, L"迁居西村。", L"西祖");
     SelectLineage(L"【1－5世】东房");
     Add(IDC_ENTRY_ADD_ROOT, L"", L"东祖");
-    EXPECT_EQ((std::vector<std::wstring>{L"【6－10世】西房", L"西祖【第6世】", L"【1－5世】东房", L"东祖【第1世】"}),
+    // A lineage's header goes where its block loads.
+    EXPECT_EQ((std::vector<std::wstring>{L"【1－5世】东房", L"东祖【第1世】", L"【6－10世】西房", L"西祖【第6世】"}),
               Outline(Tree()));
 
     // Five generations fit in a lineage, a sixth does not.

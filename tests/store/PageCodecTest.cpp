@@ -236,6 +236,38 @@ TEST_F(CodecVfs, EveryPageOfTheFileIsEncipheredWholeAndDeciphersToASoundDatabase
     sqlite3_close(clear);
 }
 
+// Writes are gathered into larger ones on their way to the file; a committed
+// change must nevertheless be in the file, whole, while its connection stays
+// open, whatever the sync setting (with synchronous=OFF SQLite never asks for
+// a sync), and another connection must read it.
+TEST_F(CodecVfs, ACommittedChangeIsWhollyInTheFileWhileItsConnectionStaysOpen) {
+    for (const char* sync : {"PRAGMA synchronous=FULL", "PRAGMA synchronous=NORMAL", "PRAGMA synchronous=OFF"}) {
+        SCOPED_TRACE(sync);
+        std::wstring path = folder_.Path(L"behind.db");
+        DeleteFileW(path.c_str());
+        sqlite3* db = OpenKeyed(path);
+        ASSERT_EQ(Exec(db, sync), SQLITE_OK);
+        FillRecords(db, 600, 300);  // some 400 pages, journal and file both past one gathered write
+        ASSERT_EQ(Exec(db, "UPDATE t SET id = id + 1000, body = 'moved' || body WHERE id % 2 = 0"), SQLITE_OK);
+
+        std::wstring copy = folder_.Path(L"behind-copy.db");
+        ASSERT_TRUE(CopyFileW(path.c_str(), copy.c_str(), FALSE));
+        sqlite3* reader = OpenKeyed(path, "secret", SQLITE_OPEN_READWRITE);
+        EXPECT_EQ(storetest::QueryValue(reader, "SELECT count(*) FROM t WHERE body LIKE 'moved%' AND id > 1000"),
+                  300);
+        sqlite3_close(reader);
+        sqlite3_close(db);
+
+        sqlite3* copied = OpenKeyed(copy, "secret", SQLITE_OPEN_READWRITE);
+        EXPECT_EQ(storetest::IntegrityCheck(copied), "ok");
+        EXPECT_EQ(storetest::QueryValue(copied, "SELECT count(*) FROM t"), 600);
+        EXPECT_EQ(storetest::QueryValue(copied, "SELECT count(*) FROM t WHERE body LIKE 'moved%' AND id > 1000"),
+                  300);
+        sqlite3_close(copied);
+        DeleteFileW(copy.c_str());
+    }
+}
+
 TEST_F(CodecVfs, ABadKeyOrAPlainReaderSeesNoDatabase) {
     std::wstring path = folder_.Path(L"keyed.db");
     sqlite3* db = OpenKeyed(path);
