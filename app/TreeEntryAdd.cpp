@@ -140,6 +140,12 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     // its ID is in the way, the volume is renumbered in tree order with it.
     bool renumber = false;
     TreeNodeData* after = newHeader ? nullptr : parent->PlaceInLoadOrder(wanted, lineage, generation, renumber);
+    if (renumber && volumeIncomplete_) {
+        AppMessageBox(L"保存失败！\n\n本分卷有谱文未能读出，而添加在这个位置要重排整个分卷的编号。",
+                      MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(Item(IDC_ENTRY_TEXT));
+        return;
+    }
 
     // The record and the renumbering that keeps its place go together or
     // not at all.
