@@ -191,7 +191,7 @@ void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<Un
     RowScan scan(g_appState.database, DataFileSql::S5From(g_appState.volumeName), g_appState.volumeName);
     while (scan.Next()) {
         sqlite3_stmt* row = scan.Row();
-        records.push_back({sqlite3_column_int(row, 0),
+        records.push_back({static_cast<int>(scan.Id()),
                            NameOf(static_cast<const wchar_t*>(sqlite3_column_text16(row, 1)))});
     }
     unread = scan.Unread();

@@ -246,15 +246,13 @@ bool IsUnread(const std::vector<UnreadIds>& unread, sqlite3_int64 id) {
     return above != unread.begin() && id <= (above - 1)->last;
 }
 
-// The keys of one record as stored: whole 64-bit values when they are
-// integers; copies of SQLite's own values when either is not.
+// The keys of one record in the loading order, as whole 64-bit values (as
+// SQLite compares integers).
 struct LoadKey {
     sqlite3_int64 lineage;
     sqlite3_int64 generation;
     sqlite3_int64 id;
     size_t row;
-    sqlite3_value* storedLineage;
-    sqlite3_value* storedGeneration;
     bool operator<(const LoadKey& other) const {
         if (lineage != other.lineage) return lineage < other.lineage;
         if (generation != other.generation) return generation < other.generation;
@@ -265,9 +263,11 @@ struct LoadKey {
 // T3's order of rows whose keys are not all integers, over a volume that
 // could not be read whole: SQLite orders the keys of the records read and of
 // the stand-ins, copied into its temporary database (in memory), and never
-// reads the damaged volume again. keys[i] are the keys of rows[i]. False
-// when it could not; rows then stay as they are.
-bool OrderBySqlite(DbConnection& database, const std::vector<LoadKey>& keys,
+// reads the damaged volume again. keys[i] are the keys of rows[i]; stored
+// holds SQLite's own values of 卷系 and 世数 of the rows where either is not
+// an integer. False when it could not; rows then stay as they are.
+using StoredKeys = std::unordered_map<size_t, std::pair<sqlite3_value*, sqlite3_value*>>;
+bool OrderBySqlite(DbConnection& database, const std::vector<LoadKey>& keys, const StoredKeys& stored,
                    std::vector<TreeEntryDialog::TreeRow>& rows) {
     database.Exec(DataFileSql::LoadOrderDrop());
     if (!database.Exec(DataFileSql::LoadOrderCreate())) return false;
@@ -280,9 +280,10 @@ bool OrderBySqlite(DbConnection& database, const std::vector<LoadKey>& keys,
         const LoadKey& key = keys[i];
         rowOfId[rows[i].id] = static_cast<int>(i);
         sqlite3_bind_int(add, 1, rows[i].id);
-        if (key.storedLineage != nullptr) {
-            sqlite3_bind_value(add, 2, key.storedLineage);
-            sqlite3_bind_value(add, 3, key.storedGeneration);
+        auto values = stored.find(i);
+        if (values != stored.end()) {
+            sqlite3_bind_value(add, 2, values->second.first);
+            sqlite3_bind_value(add, 3, values->second.second);
         } else {
             sqlite3_bind_int64(add, 2, key.lineage);
             sqlite3_bind_int64(add, 3, key.generation);
@@ -322,24 +323,32 @@ int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume,
     // leaves the order to SQLite.
     std::vector<TreeRow> read;
     std::vector<LoadKey> keys;
+    // Room for as many as the caller made room for in rows (the records it
+    // counted): growing the two by doubling copied them over and over.
+    read.reserve(rows.capacity() - rows.size());
+    keys.reserve(rows.capacity() - rows.size());
+    StoredKeys stored;
     bool integers = true;
     std::vector<UnreadIds> unread;
     int result;
     {
         RowScan scan(database, DataFileSql::T5From(volume), volume);
         while (scan.Next()) {
+            // Each call into SQLite takes the connection's lock: every value
+            // is asked for once (a 32-bit read of a column is its 64-bit
+            // value cut short).
             sqlite3_stmt* statement = scan.Row();
-            LoadKey key = {sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4),
-                           sqlite3_column_int64(statement, 0), read.size(), nullptr, nullptr};
             if (sqlite3_column_type(statement, 3) != SQLITE_INTEGER ||
                 sqlite3_column_type(statement, 4) != SQLITE_INTEGER) {
                 integers = false;
-                key.storedLineage = sqlite3_value_dup(sqlite3_column_value(statement, 3));
-                key.storedGeneration = sqlite3_value_dup(sqlite3_column_value(statement, 4));
+                stored[read.size()] = {sqlite3_value_dup(sqlite3_column_value(statement, 3)),
+                                       sqlite3_value_dup(sqlite3_column_value(statement, 4))};
             }
-            keys.push_back(key);
-            read.push_back({sqlite3_column_int(statement, 0), IntOr(statement, 2, 0), sqlite3_column_int(statement, 3),
-                            sqlite3_column_int(statement, 4),
+            const sqlite3_int64 lineage = sqlite3_column_int64(statement, 3);
+            const sqlite3_int64 generation = sqlite3_column_int64(statement, 4);
+            keys.push_back({lineage, generation, scan.Id(), read.size()});
+            read.push_back({static_cast<int>(scan.Id()), IntOr(statement, 2, 0), static_cast<int>(lineage),
+                            static_cast<int>(generation),
                             DisplayName(static_cast<const wchar_t*>(sqlite3_column_text16(statement, 1)))});
         }
         result = scan.Result();
@@ -365,17 +374,19 @@ int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume,
             if (found == standIns.end()) {
                 standIn = read.size();
                 read.push_back({parent, -1, 0, 0, String(), true});
-                keys.push_back({0, 0, parent, standIn, nullptr, nullptr});
+                keys.push_back({0, 0, parent, standIn});
                 standIns[parent] = {standIn, i};
             } else {
                 standIn = found->second.first;
                 found->second.second = i;
             }
-            const bool stored = keys[i].storedLineage != nullptr;
+            // Where the person's keys are not integers, the stand-in's are
+            // those the tree shows.
+            const bool integral = stored.count(i) == 0;
             read[standIn].lineage = read[i].lineage;
             read[standIn].generation = read[i].generation - 1;
-            keys[standIn].lineage = stored ? read[i].lineage : keys[i].lineage;
-            keys[standIn].generation = (stored ? read[i].generation : keys[i].generation) - 1;
+            keys[standIn].lineage = integral ? keys[i].lineage : read[i].lineage;
+            keys[standIn].generation = (integral ? keys[i].generation : read[i].generation) - 1;
         }
     }
     if (unreadIds != nullptr) *unreadIds = unread;
@@ -388,10 +399,10 @@ int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume,
     }
     // In SQLite's own order. A volume read whole is read again in it (T3);
     // a damaged one is not, lest the read stop at the damage again.
-    if (!unread.empty()) OrderBySqlite(database, keys, read);
-    for (const LoadKey& key : keys) {
-        sqlite3_value_free(key.storedLineage);
-        sqlite3_value_free(key.storedGeneration);
+    if (!unread.empty()) OrderBySqlite(database, keys, stored, read);
+    for (const auto& values : stored) {
+        sqlite3_value_free(values.second.first);
+        sqlite3_value_free(values.second.second);
     }
     if (!unread.empty()) {
         rows.reserve(rows.size() + read.size());
@@ -617,46 +628,44 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
         delete data;
     }
 
+    if (damaged) damageWarning_.SetDetail(DamageDetail(rows, unread));
+    return newest;
+}
+
+String TreeEntryDialog::DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread) {
     int persons = 0;
+    for (const TreeRow& row : rows) persons += row.unread ? 0 : 1;
+    if (unread.empty()) return DamageWarning::WholeVolumeText(persons);
+    std::unordered_map<sqlite3_int64, size_t> rowOfId;
+    for (size_t i = 0; i < rows.size(); ++i) rowOfId[rows[i].id] = i;
     int underStandIns = 0;
     for (const TreeRow& row : rows) {
-        if (row.unread) continue;
-        ++persons;
-        int parentRow = -1;
-        if (row.parent != -1 && rowOfId.Lookup(row.parent, parentRow) && rows[static_cast<size_t>(parentRow)].unread)
-            ++underStandIns;
+        auto parent = row.unread || row.parent == -1 ? rowOfId.end() : rowOfId.find(row.parent);
+        if (parent != rowOfId.end() && rows[parent->second].unread) ++underStandIns;
     }
     // The persons read whose IDs come right before and after the part that
     // could not be read tell the user where in the book it was.
     auto nameOf = [&](sqlite3_int64 id) {
-        int index = -1;
-        if (id < INT_MIN || id > INT_MAX || !rowOfId.Lookup(static_cast<int>(id), index) ||
-            rows[static_cast<size_t>(index)].unread)
-            return String();
-        return rows[static_cast<size_t>(index)].name;
+        auto found = rowOfId.find(id);
+        return found == rowOfId.end() || rows[found->second].unread ? String() : rows[found->second].name;
     };
-    String detail;
-    if (unread.empty()) {
-        detail = DamageWarning::WholeVolumeText(persons);
-    } else {
+    String detail = DamageWarning::UnreadText(unread, String(), String());
+    if (unread.size() == 1) {
         const UnreadIds& only = unread.front();
-        detail = unread.size() == 1 ? DamageWarning::UnreadText(unread, nameOf(only.first - 1),
-                                                               only.last == kUnreadToTheEnd ? String()
-                                                                                            : nameOf(only.last + 1))
-                                    : DamageWarning::UnreadText(unread, String(), String());
-        if (persons > 0) {
-            String shown;
-            shown.Format(L"\n\n其余 %d 条谱文都已读出，全部列在族丁结构图中。", persons);
-            detail += shown;
-        }
-        if (underStandIns > 0) {
-            String placed;
-            placed.Format(L"\n父辈谱文未能读出的 %d 人，\n列在灰色的“谱文未能读出”项下。", underStandIns);
-            detail += placed;
-        }
+        detail = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
+                                           only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
     }
-    damageWarning_.SetDetail(detail);
-    return newest;
+    if (persons > 0) {
+        String shown;
+        shown.Format(L"\n\n其余 %d 条谱文都已读出，全部列在族丁结构图中。", persons);
+        detail += shown;
+    }
+    if (underStandIns > 0) {
+        String placed;
+        placed.Format(L"\n父辈谱文未能读出的 %d 人，\n列在灰色的“谱文未能读出”项下。", underStandIns);
+        detail += placed;
+    }
+    return detail;
 }
 
 TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {

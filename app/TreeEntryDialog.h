@@ -155,6 +155,8 @@ private:
     // kept records from being read, and tells the damage warning what was
     // read and what was not.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
+    // What the damage warning says of the volume after loading it.
+    static String DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread);
     // A header's data, not linked yet, and its label.
     TreeNodeData* NewLineageNode(int lineage, String& label);
     // Inserts an item for data under parent right after `after` (first when

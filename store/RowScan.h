@@ -39,6 +39,8 @@ public:
     bool Next();
     // The current row, for sqlite3_column_*; valid until the next call.
     sqlite3_stmt* Row() const { return statement_; }
+    // Its ID (column 0), read once for the scan and its caller.
+    int64_t Id() const { return last_; }
     // SQLITE_OK once every readable row was read, else the error that ended
     // the scan early.
     int Result() const { return result_; }

@@ -109,10 +109,6 @@ String T3(const wchar_t* volume) {
     return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume) + L" ORDER BY 卷系,世数,ID";
 }
 
-String T5(const wchar_t* volume) {
-    return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume);
-}
-
 String T5From(const wchar_t* volume) {
     return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume) + L" WHERE ID>=?1 ORDER BY ID";
 }

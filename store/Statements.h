@@ -52,11 +52,10 @@ String L1(int startGeneration, unsigned bookId);  // ?1 世系名称, ?2 世说
 String T1(unsigned bookId);
 String T2(const wchar_t* volume);
 String T3(const wchar_t* volume);             // ID, PUWEN, 父辈, 卷系, 世数
-// T3's columns in no particular order: a large volume is sorted faster in
-// memory than by SQLite's sorter when its keys are plain integers.
-String T5(const wchar_t* volume);
-// T5 from an ID on, in ID order: ?1 the first ID. Reading goes on with it
-// past a part of the file that could not be read.
+// T3's columns in ID order, from the ID bound to ?1 on: the tree reads the
+// rows in ID order, reading on past a part of the file that cannot be read,
+// and sorts them in memory when their keys are plain integers (faster than
+// SQLite's sorter on a large volume).
 String T5From(const wchar_t* volume);
 // T3's order of the keys of a volume that could not be read whole, taken by
 // SQLite from a copy of them in a table of the connection's own temporary
