@@ -183,6 +183,71 @@ String SexagenaryName(int year) {
     return name;
 }
 
+// The year of t, Gregorian digits (a PRC form already made so); t is no
+// longer than a year's four digits.
+int GregorianYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    // 建国年 holds no year at all; reading its empty digits as year 0
+    // would put a made-up date into the genealogy.
+    if (t.IsEmpty()) return sexagenary ? EraBadNumber : EraVague;
+    if (t.GetLength() > 4) return EraNoDate;
+    int year = 0;
+    for (int i = 0; i < t.GetLength(); ++i) {
+        const wchar_t u = t[i];
+        if (!Contains(kGregorianUnits, u)) return EraBadNumber;
+        int digit = 0;
+        if (u >= L'1' && u <= L'9') digit = u - L'0';
+        else if (u >= L'１' && u <= L'９') digit = u - L'０';
+        else if (const wchar_t* d = wcschr(kChineseDigits, u)) digit = static_cast<int>(d - kChineseDigits) + 1;
+        year = year * 10 + digit;
+    }
+    if (out) {
+        out->eraText = String(L"公元") + t + L"年";
+        out->gregorian = 1;
+    }
+    return year;
+}
+
+// The year of t, which begins with 民国.
+int MinguoYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    const int year = EraCalendar::ParseYearNumber(t.Mid(2), 1911, sexagenary, 1949);
+    if (year > EraNoDate && out) {
+        out->eraText = String(L"民国") + EraCalendar::FormatEraYear(year, EraRowMinguo);
+        out->gregorian = 0;
+    }
+    return year;
+}
+
+// The year of t read against the era rows.
+int EraRowYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
+        return EraAmbiguous;
+    }
+    int length = 0;
+    int row = FindEraRow(t, length);
+    if (row < 0) return EraNoDate;
+    const EraRow& r = EraTable[row];
+    int year = EraCalendar::ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
+    if (year == EraOutOfRange && r.link > row) {
+        // The same era name again, later in history (天禧 of 北宋 and of 西辽).
+        const EraRow& linked = EraTable[r.link];
+        int linkedLength = Patterns().LongestMatch(r.link, t.c_str(), t.GetLength());
+        if (linkedLength > 0) {
+            int linkedYear = EraCalendar::ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
+                                                          linked.last + linked.grace);
+            if (linkedYear > EraNoDate) {
+                year = linkedYear;
+                row = r.link;
+                length = linkedLength;
+            }
+        }
+    }
+    if (year > EraNoDate && out) {
+        out->eraText = t.Left(length) + EraCalendar::FormatEraYear(year, row);
+        out->gregorian = 0;
+    }
+    return year;
+}
+
 }  // namespace
 
 int EraCalendar::ParseDatePhrase(const wchar_t* phrase, DatePhrase* out) {
@@ -247,63 +312,14 @@ int EraCalendar::ParseEraYear(const wchar_t* eraText, const wchar_t* sexagenary,
     if (t.IsEmpty()) return EraNoDate;
 
     int year;
-    const wchar_t first = t[0];
-    if (Contains(L"一二12１２", first) || NormalizePrcYear(t, sexagenary)) {
-        // 建国年 holds no year at all; reading its empty digits as year 0
-        // would put a made-up date into the genealogy.
-        if (t.IsEmpty()) return sexagenary ? EraBadNumber : EraVague;
-        if (t.GetLength() > 4) return EraNoDate;
-        year = 0;
-        for (int i = 0; i < t.GetLength(); ++i) {
-            const wchar_t u = t[i];
-            if (!Contains(kGregorianUnits, u)) return EraBadNumber;
-            int digit = 0;
-            if (u >= L'1' && u <= L'9') digit = u - L'0';
-            else if (u >= L'１' && u <= L'９') digit = u - L'０';
-            else if (const wchar_t* d = wcschr(kChineseDigits, u)) digit = static_cast<int>(d - kChineseDigits) + 1;
-            year = year * 10 + digit;
-        }
-        if (out) {
-            out->eraText = String(L"公元") + t + L"年";
-            out->gregorian = 1;
-        }
+    if (Contains(L"一二12１２", t[0]) || NormalizePrcYear(t, sexagenary)) {
+        year = GregorianYear(t, sexagenary, out);
     } else if (t.Find(L"民国") == 0) {
-        year = ParseYearNumber(t.Mid(2), 1911, sexagenary, 1949);
-        if (year <= EraNoDate) return year;
-        if (out) {
-            out->eraText = String(L"民国") + FormatEraYear(year, EraRowMinguo);
-            out->gregorian = 0;
-        }
+        year = MinguoYear(t, sexagenary, out);
     } else {
-        if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
-            return EraAmbiguous;
-        }
-        int length = 0;
-        int row = FindEraRow(t, length);
-        if (row < 0) return EraNoDate;
-        const EraRow& r = EraTable[row];
-        year = ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
-        if (year == EraOutOfRange && r.link > row) {
-            // The same era name again, later in history (天禧 of 北宋 and of 西辽).
-            const EraRow& linked = EraTable[r.link];
-            int linkedLength = Patterns().LongestMatch(r.link, t.c_str(), t.GetLength());
-            if (linkedLength > 0) {
-                int linkedYear = ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
-                                                 linked.last + linked.grace);
-                if (linkedYear > EraNoDate) {
-                    year = linkedYear;
-                    row = r.link;
-                    length = linkedLength;
-                }
-            }
-        }
-        if (year <= EraNoDate) return year;
-        if (out) {
-            out->eraText = t.Left(length) + FormatEraYear(year, row);
-            out->gregorian = 0;
-        }
+        year = EraRowYear(t, sexagenary, out);
     }
-    if (out) FormatSexagenary(year, out->sexagenary);
+    if (year > EraNoDate && out) FormatSexagenary(year, out->sexagenary);
     return year;
 }
 
