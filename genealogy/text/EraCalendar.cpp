@@ -27,6 +27,8 @@ const wchar_t kStemBranchPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑�
 const wchar_t kGregorianUnits[] = L"123456789１２３４５６７８９0０O○Ｏ〇一二三四五六七八九零";
 const wchar_t kChineseDigits[] = L"一二三四五六七八九";
 const wchar_t kYearNumberStarts[] = L"元十一二三四五六七八九廿卅";
+// The units a year number, Chinese or Gregorian, may end with.
+const wchar_t kYearNumberEnds[] = L"元十廿卅百零〇○Ｏ一二三四五六七八九0123456789０１２３４５６７８９O";
 // The zeros of a year number written digit by digit.
 const wchar_t kZeros[] = L"零〇○Ｏ";
 
@@ -112,6 +114,47 @@ int CutNoise(String& text) {
     }
     if (cut > 0) text = String(kept.data(), static_cast<int>(kept.size()));
     return cut;
+}
+
+bool IsOpening(wchar_t unit) { return unit == L'（' || unit == L'('; }
+bool IsClosing(wchar_t unit) { return unit == L'）' || unit == L')'; }
+
+bool BeginsStemBranch(const String& text, int at) {
+    return Contains(kCycleStems, text[at]) && Contains(kCycleBranches, text[at + 1]);
+}
+
+// Cuts what stands between a year number and its 年, a run of spaces and
+// bracketed notes (康熙六十一（壬寅）年, 康熙六十一 年), and returns how many
+// units went. Left in, the sexagenary of such a note would be taken for the
+// year marker and the number would never be read. A note runs to the
+// bracket that closes it, either kind closing either kind, as people type
+// them. Only the run before the first 年 outside a note goes, and only when
+// no marker comes before the run: a note anywhere else keeps the reading it
+// had. The ideographic space is no such space: these texts leave it where a
+// character is not known.
+int CutNoteBeforeYear(String& text) {
+    const int length = text.GetLength();
+    int depth = 0;         // brackets open at the unit
+    int run = -1;          // where the run of spaces and notes began, -1 outside one
+    int firstMarker = -1;  // the first 年 or stem-branch pair, in a note or not
+    for (int at = 0; at < length; ++at) {
+        const wchar_t unit = text[at];
+        if (firstMarker < 0 && (unit == L'年' || BeginsStemBranch(text, at))) firstMarker = at;
+        if (depth > 0) {
+            if (IsOpening(unit)) ++depth;
+            else if (IsClosing(unit)) --depth;
+        } else if (unit == L'年') {
+            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || firstMarker < run) return 0;
+            text = text.Left(run) + text.Mid(at);
+            return at - run;
+        } else if (IsOpening(unit) || unit == L' ' || unit == L'\u00A0') {
+            if (run < 0) run = at;
+            if (IsOpening(unit)) depth = 1;
+        } else {
+            run = -1;
+        }
+    }
+    return 0;
 }
 
 // 1 to 9 for 一 to 九, 0 for any other unit.
@@ -267,6 +310,7 @@ int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String&
     sexagenary.Empty();
     if (IsEmpty(phrase)) return EraNoDate;
     String copy = phrase;
+    int count = CutNoteBeforeYear(copy);
 
     // Whatever follows the year marker (生, 卒, a note) is not part of the date.
     RegExp& yearMarker = CachedRegex(0);
@@ -277,7 +321,7 @@ int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String&
         copy = copy.Left(end);
     }
 
-    int count = CutNoise(copy);
+    count += CutNoise(copy);
 
     int p;
     RegExp& stemBranch = CachedRegex(1);

@@ -26,6 +26,9 @@ const std::wstring kWeiRun = Repeated(L"北魏", 10000, L"太平真君五年");
 const std::wstring kQingRun = Repeated(L"清", 25000, L"康熙元年");
 // The rows of 北宋, 南宋, 春秋宋 and 刘宋 may all begin with 宋.
 const std::wstring kSongRun = Repeated(L"宋", 20000, L"建隆三年");
+// A pasted note between the year number and its 年, long, and deep.
+const std::wstring kLongNote = L"康熙六十一（" + Repeated(L"注", 20000, L"）年");
+const std::wstring kDeepNote = L"康熙六十一" + Repeated(L"（", 10000, L"") + Repeated(L"）", 10000, L"年");
 
 struct PhraseCase {
     const wchar_t* phrase;
@@ -160,6 +163,34 @@ const PhraseCase kPhrases[] = {
     {L"康熙二百年", -100003, nullptr, nullptr, 0, 0},
     {L"康熙三十月年", -100002, nullptr, nullptr, 0, 0},
     {L"元光元封四年", -100002, nullptr, nullptr, 0, 0},
+    // A note or spaces between the year number and 年 are passed over, the
+    // number still read whole
+    {L"康熙六十一（壬寅）年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一(壬寅)年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一 年", 1722, L"康熙六十一年", L"壬寅", 7, 0},
+    {L"康熙六十一\u00A0年", 1722, L"康熙六十一年", L"壬寅", 7, 0},
+    {L"康熙六十一 （壬寅） 年生", 1722, L"康熙六十一年", L"壬寅", 12, 0},
+    {L"康熙元（壬寅）年", 1662, L"康熙元年", L"壬寅", 8, 0},
+    {L"康熙六十一（壬寅(清)）年", 1722, L"康熙六十一年", L"壬寅", 13, 0},
+    {L"康熙六十一（壬寅)年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一（壬寅年）年", 1722, L"康熙六十一年", L"壬寅", 11, 0},
+    {L"康熙六十一（壬寅）年（注）生", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"光绪二○（甲午）年", 1894, L"光绪二十年", L"甲午", 9, 0},  // digits as the editor writes them
+    {L"民国十（辛酉）年", 1921, L"民国十年", L"辛酉", 8, 0},
+    {L"一九八四 年", 1984, L"公元一九八四年", L"甲子", 6, 1},
+    {L"1984(甲子)年", 1984, L"公元1984年", L"甲子", 9, 1},
+    {kLongNote.c_str(), 1722, L"康熙六十一年", L"壬寅", 20008, 0},
+    {kDeepNote.c_str(), 1722, L"康熙六十一年", L"壬寅", 20006, 0},
+    // A note elsewhere keeps the reading it had: cut as noise, or its pair
+    // taken for the sexagenary when it comes before any number
+    {L"康熙（圣祖）六十一年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"乾隆（壬寅）年", 1782, L"乾隆四十七年", L"壬寅", 5, 0},
+    {L"乾隆（壬寅）六十 年", 1782, L"乾隆四十七年", L"壬寅", 5, 0},
+    {L"康熙六十一\u3000年", -100001, nullptr, nullptr, 0, 0},  // a character left blank
+    {L"康熙六十一（壬寅年", -100002, nullptr, nullptr, 0, 0},   // no note without its close
+    {L"康熙六十一）年", -100002, nullptr, nullptr, 0, 0},
+    {L"康熙六十（壬寅）一年", -100002, nullptr, nullptr, 0, 0},  // a number is not read across a note
+    {L"康熙六十三（癸卯）年", -100003, nullptr, nullptr, 0, 0},
     // 十, 廿 and 卅 alone are bound to the era like every other number
     {L"宣统十年", -100003, nullptr, nullptr, 0, 0},
     {L"雍正廿年", -100003, nullptr, nullptr, 0, 0},
@@ -242,6 +273,9 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         {L"（甲（乙）丙）康熙元年", 6, L"丙）康熙元", L""},
         {L"（康熙元年", 1, L"（康熙元", L""},
         {L"康熙（甲）（乙）元年", 7, L"康熙元", L""},
+        // Between a year number and its 年, a note and spaces go whole.
+        {L"康熙六十一（壬寅）年", 5, L"康熙六十一", L""},
+        {L"康熙六十一 (壬寅) 年生", 7, L"康熙六十一", L""},
     };
     for (const auto& s : kSplits) {
         String era, sexagenary;
