@@ -260,6 +260,12 @@ int MinguoYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
     return year;
 }
 
+// The year of t by row's years, the row's pattern taking length units.
+int YearInRow(const String& t, int length, int row, const wchar_t* sexagenary) {
+    const EraRow& r = EraTable[row];
+    return EraCalendar::ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
+}
+
 // The year of t read against the era rows.
 int EraRowYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
     if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
@@ -268,21 +274,24 @@ int EraRowYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
     int length = 0;
     int row = FindEraRow(t, length);
     if (row < 0) return EraNoDate;
-    const EraRow& r = EraTable[row];
-    int year = EraCalendar::ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
-    if (year == EraOutOfRange && r.link > row) {
-        // The same era name again, later in history (天禧 of 北宋 and of 西辽).
-        const EraRow& linked = EraTable[r.link];
-        int linkedLength = Patterns().LongestMatch(r.link, t.c_str(), t.GetLength());
-        if (linkedLength > 0) {
-            int linkedYear = EraCalendar::ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
-                                                          linked.last + linked.grace);
-            if (linkedYear > EraNoDate) {
-                year = linkedYear;
-                row = r.link;
-                length = linkedLength;
-            }
+    int year = YearInRow(t, length, row, sexagenary);
+    // The same name again, later in history: an era of another dynasty (天禧
+    // of 北宋 and of 西辽), a later ruler of one state (燕文公 of 春秋 and of
+    // 战国). A year past one row goes on to the next row of the name, as far
+    // as the links lead; a link back to an earlier row is not followed.
+    for (int from = row; year == EraOutOfRange && EraTable[from].link > from;) {
+        const int next = EraTable[from].link;
+        const int nextLength = Patterns().LongestMatch(next, t.c_str(), t.GetLength());
+        if (nextLength <= 0) break;
+        const int nextYear = YearInRow(t, nextLength, next, sexagenary);
+        if (nextYear > EraNoDate) {
+            year = nextYear;
+            row = next;
+            length = nextLength;
+        } else if (nextYear != EraOutOfRange) {
+            break;
         }
+        from = next;
     }
     if (year > EraNoDate && out) {
         out->eraText = t.Left(length) + EraCalendar::FormatEraYear(year, row);
