@@ -119,8 +119,14 @@ int CutNoise(String& text) {
 bool IsOpening(wchar_t unit) { return unit == L'（' || unit == L'('; }
 bool IsClosing(wchar_t unit) { return unit == L'）' || unit == L')'; }
 
-bool BeginsStemBranch(const String& text, int at) {
-    return Contains(kCycleStems, text[at]) && Contains(kCycleBranches, text[at + 1]);
+// Whether a year marker, a 年 or a stem-branch pair, begins before end.
+bool MarkerBefore(const String& text, int end) {
+    for (int at = 0; at < end; ++at) {
+        if (text[at] == L'年' || (Contains(kCycleStems, text[at]) && Contains(kCycleBranches, text[at + 1]))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Cuts what stands between a year number and its 年, a run of spaces and
@@ -133,18 +139,16 @@ bool BeginsStemBranch(const String& text, int at) {
 // had. The ideographic space is no such space: these texts leave it where a
 // character is not known.
 int CutNoteBeforeYear(String& text) {
-    const int length = text.GetLength();
-    int depth = 0;         // brackets open at the unit
-    int run = -1;          // where the run of spaces and notes began, -1 outside one
-    int firstMarker = -1;  // the first 年 or stem-branch pair, in a note or not
-    for (int at = 0; at < length; ++at) {
-        const wchar_t unit = text[at];
-        if (firstMarker < 0 && (unit == L'年' || BeginsStemBranch(text, at))) firstMarker = at;
+    const wchar_t* units = text.c_str();
+    int depth = 0;  // brackets open at the unit
+    int run = -1;   // where the run of spaces and notes began, -1 outside one
+    for (int at = 0; units[at]; ++at) {
+        const wchar_t unit = units[at];
         if (depth > 0) {
             if (IsOpening(unit)) ++depth;
             else if (IsClosing(unit)) --depth;
         } else if (unit == L'年') {
-            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || firstMarker < run) return 0;
+            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || MarkerBefore(text, run)) return 0;
             text = text.Left(run) + text.Mid(at);
             return at - run;
         } else if (IsOpening(unit) || unit == L' ' || unit == L'\u00A0') {
