@@ -2,6 +2,9 @@
 // last child of the selected person. The record is stored first; only a
 // stored record enters the tree.
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <sqlite3.h>
@@ -144,30 +147,36 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     // The record and the renumbering that keeps its place go together or
     // not at all.
     const bool began = db.Begin();
-    bool stored = began && InsertRecord(puwen, lineage, parentId, generation);
-    int id = stored ? static_cast<int>(db.LastInsertRowid()) : 0;
-    std::vector<Renumbering> plan;
-    if (stored && renumber) {
+    Written written = began && InsertRecord(puwen, lineage, parentId, generation) ? kWritten : kWriteFailed;
+    // AUTOINCREMENT counts on from the greatest ID the volume ever held; the
+    // tree names a record by an int.
+    const int64_t rowid = written == kWritten ? db.LastInsertRowid() : 0;
+    if (rowid > INT_MAX) written = kIdsExhausted;
+    int id = static_cast<int>(rowid);
+    TreeOrder order;
+    if (written == kWritten && renumber) {
         // The new person stands in the tree order while that is worked out.
         TreeNodeData* probe = TreeNodeData::Create(id, lineage, generation);
         probe->LinkAfter(parent, after);
-        stored = WriteTreeOrder(plan);
+        written = WriteTreeOrder(order);
         probe->Unlink();
-        for (auto change = plan.begin(); change != plan.end(); ++change) {
-            if (change->data != probe) continue;
-            id = change->id;
-            plan.erase(change);
+        for (size_t i = 0; i < order.nodes.size(); ++i) {
+            if (order.nodes[i] != probe) continue;
+            id = order.places[i].id;
+            order.nodes.erase(order.nodes.begin() + static_cast<std::ptrdiff_t>(i));
+            order.places.erase(order.places.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
         delete probe;
     }
-    if (!stored || !db.Commit(began)) {
-        ReportWriteFailure(began, L"保存失败！");
+    if (written == kWritten && !db.Commit(began)) written = kWriteFailed;
+    if (written != kWritten) {
+        ReportWriteFailure(began, written, L"保存失败！");
         ::SetFocus(Item(IDC_ENTRY_TEXT));
         return;
     }
 
-    if (renumber) ApplyTreeOrder(plan);
+    if (renumber) ApplyTreeOrder(order);
     InsertTreeItem(id, lineage, generation, EntryParser::ExpandAncestorSuffix(name), newHeader ? nullptr : parent->item,
                    after != nullptr ? after->item : TVI_FIRST);
     photo1.Free();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DamageWarning.h"
+#include "app/RenumberingPlan.h"
 #include "app/TreeLabels.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/String.h"
@@ -118,24 +119,26 @@ private:
     bool RenumberDescendants(HTREEITEM item, int generation, Phase phase);
     bool RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase);
     bool DeleteDescendants(HTREEITEM item);
-    // One person's place in the tree order, worked out before saving.
-    struct Renumbering {
-        TreeNodeData* data;
-        int id;
-        int parentId;
-        int lineage;
-        int generation;
+    // The tree in pre-order as saving renumbers it: each person's data and
+    // the place it takes, one for one.
+    struct TreeOrder {
+        std::vector<TreeNodeData*> nodes;
+        std::vector<TreePlace> places;
     };
-    // The persons of the tree in pre-order from `first`, each with the ID,
-    // parent, lineage and generation that saving gives it.
-    void RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const;
-    // Writes the plan inside the open transaction; false when a statement failed.
-    bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
+    // Appends the persons of the tree in pre-order from `first`, each with the
+    // ID, parent, lineage and generation that saving gives it.
+    void RenumberIds(TreeNodeData* first, TreeOrder& order) const;
+    // How writing a tree order ended. kIdsExhausted: refused before anything
+    // was written, since some record would be left with an ID past 32 bits.
+    enum Written { kWritten, kWriteFailed, kIdsExhausted };
+    // Runs the plan's statements inside the open transaction, in its order;
+    // false when one failed.
+    bool WriteRenumbering(const RenumberingPlan& plan, const std::vector<TreePlace>& places);
     // The whole tree order worked out and written inside the open transaction.
-    bool WriteTreeOrder(std::vector<Renumbering>& plan);
+    Written WriteTreeOrder(TreeOrder& order);
     // After the commit: the items take their new IDs, parents and
     // generations, and no move is left unsaved.
-    void ApplyTreeOrder(const std::vector<Renumbering>& plan);
+    void ApplyTreeOrder(const TreeOrder& order);
     // The first top-level item that is a person; null when none is.
     TreeNodeData* FirstPerson() const;
 
@@ -179,6 +182,8 @@ private:
     bool IsHeader(HTREEITEM item) const;
     // A failed change of stored records: rolled back and reported.
     void ReportWriteFailure(bool began, const wchar_t* message);
+    // The same for a change that renumbers: a refusal also says why.
+    void ReportWriteFailure(bool began, Written written, const wchar_t* message);
 
     GdiObject editorFont_;
     GdiObject backgroundBrush_;
