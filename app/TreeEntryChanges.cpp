@@ -480,7 +480,7 @@ bool WriteAlone(DbConnection& db, const wchar_t* volume, bool limited, const Ren
 
 // Why a change that renumbers, or that adds a record, was refused: the tree
 // and the dialogs name records by 32-bit IDs, and AUTOINCREMENT only counts on.
-const wchar_t kIdsExhausted[] = L"此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+const wchar_t kIdLimitReason[] = L"此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
 
 }  // namespace
 
@@ -493,7 +493,7 @@ bool TreeEntryDialog::WriteRenumbering(const RenumberingPlan& plan, const std::v
 
 void TreeEntryDialog::ReportWriteFailure(bool began, Written written, const wchar_t* message) {
     if (written == kIdsExhausted) {
-        ReportWriteFailure(began, String(message) + L"\n\n" + kIdsExhausted);
+        ReportWriteFailure(began, String(message) + L"\n\n" + kIdLimitReason);
     } else {
         ReportWriteFailure(began, message);
     }
