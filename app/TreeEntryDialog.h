@@ -142,6 +142,35 @@ private:
     // The first top-level item that is a person; null when none is.
     TreeNodeData* FirstPerson() const;
 
+    // A person being added: where it goes and what it is stored with.
+    struct NewPerson {
+        int id = 0;  // once stored
+        int parentId = -1;
+        int lineage = 0;
+        int generation = 0;
+        // Among the children of `parent`, right after `after` (first when null).
+        TreeNodeData* parent = nullptr;
+        TreeNodeData* after = nullptr;
+        // The first person of a lineage without a header in the tree yet:
+        // the header comes in with it.
+        bool newHeader = false;
+        // It keeps its place only once the volume is renumbered in tree order.
+        bool renumber = false;
+    };
+    // The steps of AddRecord, each false when the add stops there (said to
+    // the user where there is something to say). The text to store and the
+    // name the tree shows, from the input fields.
+    bool ComposeEntry(String& puwen, String& name);
+    // Parent, lineage, generation and place from the button and the
+    // selection; `wanted` is the place asked for, before the load order.
+    bool PlaceNewPerson(bool siblingOrRoot, bool root, NewPerson& person);
+    bool PlaceRoot(NewPerson& person, TreeNodeData*& wanted);
+    bool PlaceBesideSelected(bool sibling, NewPerson& person, TreeNodeData*& wanted);
+    // Stores the record, with the renumbering that keeps its place, in one
+    // transaction; a failure is rolled back and reported. The order holds
+    // the renumbering for ApplyTreeOrder, without the new person.
+    bool StoreNewPerson(const String& puwen, NewPerson& person, TreeOrder& order);
+
     // Reads every record of the volume into the tree; the newest record's
     // item. Sets damaged when a damaged page kept records from being read.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
