@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -877,6 +878,106 @@ TEST_F(TreeDialogTest, SavingRenumbersAVolumeEnteredGenerationByGeneration) {
         const std::wstring name = records[i].text.substr(0, records[i].text.find(L'，'));
         EXPECT_NE(std::wstring::npos, saved[i].find(name + L"【")) << Utf8(saved[i].c_str());
     }
+}
+
+// A record stored by another tool with its own ID, as "ID,谱名,父辈,世数".
+bool StoreWithId(const std::wstring& path, unsigned lineage, long long id, const std::wstring& name, int parent,
+                 int generation) {
+    return appfixture::Exec(path, L"INSERT INTO \"第一卷\"(ID,PUWEN,卷系,父辈,世数) VALUES(" + std::to_wstring(id) +
+                                      L",'" + name + L"，某子'," + std::to_wstring(lineage) + L"," +
+                                      std::to_wstring(parent) + L"," + std::to_wstring(generation) + L")");
+}
+
+// Presses 保存所移动的节点 and waits for it to end: the text of the message
+// it showed, answered, or empty when it saved.
+std::wstring SaveMoves(HWND window, DWORD self) {
+    PostCommand(window, IDC_TREE_SAVE_MOVES);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        box = WaitForMessageBox(self, kAppName, 0);
+        return box != nullptr || !IsEnabled(window, IDC_TREE_SAVE_MOVES);
+    }));
+    if (box == nullptr) return L"";
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+    return text;
+}
+
+// Moving records aside past every ID counts from the least one too: IDs at
+// or below 0 must not meet the IDs of the others on the way.
+TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
+    AddFamily();
+    ASSERT_TRUE(StoreWithId(path_, bookId_, 0, L"零祖", -1, 1));
+    ASSERT_TRUE(StoreWithId(path_, bookId_, -3, L"负子", 0, 2));
+    std::wstring message;
+    std::vector<std::wstring> saved;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"李始祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        message = SaveMoves(window, self);
+        saved = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"", message);
+    const std::vector<std::wstring> expected = {
+        L"零祖【第1世】",   L"  负子【第2世】",     L"李始祖【第1世】", L"张始祖【第1世】",
+        L"  张长房【第2世】", L"    张孙甲【第3世】", L"  张二房【第2世】",
+    };
+    EXPECT_EQ(expected, saved) << Joined(saved);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 零祖", L"2 1 2 1 负子", L"3 -1 1 1 李始祖", L"4 -1 1 1 张始祖",
+                                         L"5 4 2 1 张长房", L"6 5 3 1 张孙甲", L"7 4 2 1 张二房"}),
+              RecordLines(Records()));
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ(expected, reloaded) << Joined(reloaded);
+}
+
+// The tree and the dialogs name records by 32-bit IDs, and AUTOINCREMENT
+// counts on from the greatest ID a volume ever held. On a volume whose
+// greatest ID is 2147483647 (only another tool writes one) a new person
+// would get an ID past that: every add is refused with the reason and
+// nothing is stored. Saving moves still works, and brings the IDs back to
+// 1..n.
+TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
+    AddFamily();
+    ASSERT_TRUE(StoreWithId(path_, bookId_, INT_MAX, L"末祖", -1, 1));
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    std::wstring sibling, child, text, saveMessage;
+    std::vector<std::wstring> fileAfterAdds, saved;
+    Run([&](HWND window, DWORD self) {
+        // A sibling between founders, which renumbers the volume.
+        Select(window, L"张始祖");
+        SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
+        HWND box = WaitForMessageBox(self, kAppName, 5000);
+        ASSERT_NE(nullptr, box);
+        inprocess::KeepScreenshot(box, L"tree-id-limit");
+        sibling = MessageBoxText(box);
+        EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+        // A child, which does not.
+        Select(window, L"李始祖");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
+        child = AnswerNext(window, self, IDOK);
+        text = GetText(window, IDC_ENTRY_TEXT);
+        fileAfterAdds = appfixture::RowDump(path_, kVolume);
+        Select(window, L"末祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        saveMessage = SaveMoves(window, self);
+        saved = Outline(Tree(window));
+    });
+    const std::wstring refusal =
+        L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+    EXPECT_EQ(refusal, sibling);
+    EXPECT_EQ(refusal, child);
+    EXPECT_EQ(L"赵始祖，赵某长子", text) << "what was typed is kept";
+    EXPECT_EQ(before, fileAfterAdds);
+    EXPECT_EQ(L"", saveMessage);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】",
+                                         L"  张二房【第2世】", L"末祖【第1世】", L"李始祖【第1世】"}),
+              saved)
+        << Joined(saved);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 2 3 1 张孙甲", L"4 1 2 1 张二房",
+                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖"}),
+              RecordLines(Records()));
 }
 
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
