@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -1969,51 +1970,66 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
 }
 
-// The editor writes typed digits as numerals with ○ for 0 (二○); the era
-// balloon must read them as the year the user typed.
+// The editor writes typed digits as numerals with ○ for 0 (二○) and typed
+// brackets as full-width ones; the era balloon must read them as the year the
+// user typed, a note between the number and its 年 passed over.
 TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
-    std::wstring typed, balloon;
-    Run([&](HWND window, DWORD self) {
-        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
-        HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
-        SetForegroundWindow(window);
-        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
-        // 录入时数字转汉字, clicked.
-        RECT box;
-        GetClientRect(digits, &box);
-        MoveMouseTo(digits, POINT{6, box.bottom / 2});
-        MouseButton(MOUSEEVENTF_LEFTDOWN);
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+    const struct {
+        const wchar_t* keys;
+        const wchar_t* text;
+        const wchar_t* balloon;
+    } kTyped[] = {
+        {L"光绪20年", L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
+        {L"康熙61(壬寅)年", L"康熙六一（壬寅）年", L"公元 1722 年【康熙六十一年壬寅】"},
+    };
+    // Each in a dialog of its own: two drags from one place in one editor
+    // would make a double click, which selects by words.
+    for (const auto& t : kTyped) {
+        SCOPED_TRACE(Utf8(t.keys));
+        const int length = static_cast<int>(wcslen(t.text));
+        std::wstring typed, balloon;
+        Run([&](HWND window, DWORD self) {
+            HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+            HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
+            SetForegroundWindow(window);
+            ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+            // 录入时数字转汉字, clicked.
+            RECT box;
+            GetClientRect(digits, &box);
+            MoveMouseTo(digits, POINT{6, box.bottom / 2});
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            MouseButton(MOUSEEVENTF_LEFTUP);
+            ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
 
-        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
-        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
-        TypeKeys(L"光绪20年");
-        WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= 5; }, 5000);
-        typed = GetText(window, IDC_ENTRY_TEXT);
+            PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+            ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
+            TypeKeys(t.keys);
+            WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= static_cast<size_t>(length); }, 5000);
+            typed = GetText(window, IDC_ENTRY_TEXT);
 
-        // Dragged over with the mouse, from the first character to past the last.
-        POINTL first = {}, last = {}, beforeLast = {};
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
-        const LONG middle = first.y + 8;
-        auto selectionEnd = [&] {
-            CHARRANGE range = {};
-            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-            return range.cpMax;
-        };
-        MoveMouseTo(editor, POINT{first.x + 1, middle});
-        MouseButton(MOUSEEVENTF_LEFTDOWN);
-        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
-        MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
-        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        balloon = WaitForBalloon(self, 5000);
-        Dismiss(self);
-    });
-    EXPECT_EQ(L"光绪二○年", typed);
-    EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
+            // Dragged over with the mouse, from the first character to past the last.
+            POINTL first = {}, last = {}, beforeLast = {};
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), length - 2);
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), length - 1);
+            const LONG middle = first.y + 8;
+            auto selectionEnd = [&] {
+                CHARRANGE range = {};
+                SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+                return range.cpMax;
+            };
+            MoveMouseTo(editor, POINT{first.x + 1, middle});
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
+            MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+            ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == length; }, 5000));
+            MouseButton(MOUSEEVENTF_LEFTUP);
+            balloon = WaitForBalloon(self, 5000);
+            Dismiss(self);
+        });
+        EXPECT_EQ(t.text, typed);
+        EXPECT_EQ(t.balloon, balloon);
+    }
 }
 
 // ---------------------------------------------------------------- name parts
