@@ -186,6 +186,8 @@ struct CodecFile {
     unsigned char* behind;      // kWriteBehindSize bytes once needed, else null
     sqlite3_int64 behindStart;  // file offset of behind[0]
     int behindLength;
+    int behindError;            // what the failed write of gathered bytes returned, else SQLITE_OK
+    bool behindErrorTold;       // SQLite has had it from a call whose result it checks
     CodecFile* journal;  // database only: its open rollback journal, else null
 };
 static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
@@ -397,22 +399,38 @@ int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
 // reach the file in one call of up to 64 KB. Nothing is reordered: a write
 // elsewhere sends what is gathered first, and it all reaches the file before
 // the file is read, synced, truncated, measured, locked or unlocked, or
-// closed; the journal's before anything is written to its database. A failure
-// of the gathered write is reported by the call that sent it, which SQLite
-// treats as the failed write it stands for.
+// closed, or handed to a file control that needs it there; the journal's
+// before anything is written to its database.
+//
+// The error rule. SQLite has already been told that a gathered write went
+// well, and it ignores what some calls return (hints among the file controls,
+// xClose, mostly xUnlock). So a failed write of gathered bytes is kept on the
+// file and returned by every later call whose result SQLite checks (write,
+// read, sync, truncate, size, lock, the file controls that flush), until the
+// file is closed. Its pager then rolls back from the journal, or leaves the
+// journal hot for the next reader, as it does after any failed write; no later
+// write can reach the database past a journal that lost bytes. The database
+// forgets the error only when, having been told of it, SQLite lets go of the
+// file entirely (the lock falls to NONE): the pager has dropped its cache
+// then, and rolls the hot journal back before it reads again, so that one
+// full disk does not leave the connection refusing every later change.
 constexpr int kWriteBehindSize = 64 * 1024;
 
-int FlushBehind(CodecFile* f) {
-    if (f->behindLength == 0) return SQLITE_OK;
-    const int length = f->behindLength;
-    f->behindLength = 0;
-    return f->real->pMethods->xWrite(f->real, f->behind, length, f->behindStart);
+// checked: the result reaches SQLite through a call it checks.
+int FlushBehind(CodecFile* f, bool checked = true) {
+    if (f->behindError == SQLITE_OK && f->behindLength > 0) {
+        const int length = f->behindLength;
+        f->behindLength = 0;
+        f->behindError = f->real->pMethods->xWrite(f->real, f->behind, length, f->behindStart);
+    }
+    if (checked && f->behindError != SQLITE_OK) f->behindErrorTold = true;
+    return f->behindError;
 }
 
 // Everything gathered for the file and, for a database, for its journal.
-int FlushAll(CodecFile* f) {
-    int rc = f->journal ? FlushBehind(f->journal) : SQLITE_OK;
-    int own = FlushBehind(f);
+int FlushAll(CodecFile* f, bool checked = true) {
+    int rc = f->journal ? FlushBehind(f->journal, checked) : SQLITE_OK;
+    int own = FlushBehind(f, checked);
     return rc != SQLITE_OK ? rc : own;
 }
 
@@ -458,12 +476,14 @@ int WriteDatabase(CodecFile* f, const void* data, int amount, sqlite3_int64 offs
         return WriteBlocks(f, static_cast<const unsigned char*>(data), amount, offset);
     }
     // SQLite writes the database only in whole pages; anything else is merged
-    // into the enclosing blocks.
+    // into the enclosing blocks, as the file holds them with what is gathered.
+    int rc = FlushBehind(f);
+    if (rc != SQLITE_OK) return rc;
     sqlite3_int64 first = offset / kCodecPageSize * kCodecPageSize;
     sqlite3_int64 end = (offset + amount + kCodecPageSize - 1) / kCodecPageSize * kCodecPageSize;
     BlockBuffer blocks(end - first);
     if (!blocks.get()) return SQLITE_IOERR_NOMEM;
-    int rc = ReadDatabase(f, blocks.get(), static_cast<int>(end - first), first);
+    rc = ReadDatabase(f, blocks.get(), static_cast<int>(end - first), first);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
     std::memcpy(blocks.get() + (offset - first), data, static_cast<size_t>(amount));
     return WriteBlocks(f, blocks.get(), static_cast<int>(end - first), first);
@@ -528,7 +548,7 @@ CodecFile* AsCodec(sqlite3_file* file) { return reinterpret_cast<CodecFile*>(fil
 
 int CodecClose(sqlite3_file* file) {
     CodecFile* f = AsCodec(file);
-    int rc = FlushAll(f);
+    int rc = FlushAll(f, false);
     if (f->kind == FileKind::Journal && f->database->journal == f) f->database->journal = nullptr;
     sqlite3_free(f->behind);
     f->behind = nullptr;
@@ -562,6 +582,10 @@ int CodecRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     CodecFile* f = AsCodec(file);
     DropReadAhead(f);
+    if (f->behindError != SQLITE_OK) {
+        f->behindErrorTold = true;
+        return f->behindError;
+    }
     if (f->journal) {
         int rc = FlushBehind(f->journal);
         if (rc != SQLITE_OK) return rc;
@@ -609,10 +633,14 @@ int CodecLock(sqlite3_file* file, int level) {
 }
 
 int CodecUnlock(sqlite3_file* file, int level) {
-    if (level <= SQLITE_LOCK_SHARED) DropReadAhead(AsCodec(file));
-    int rc = FlushAll(AsCodec(file));
-    sqlite3_file* real = AsCodec(file)->real;
-    int unlocked = real->pMethods->xUnlock(real, level);
+    CodecFile* f = AsCodec(file);
+    if (level <= SQLITE_LOCK_SHARED) DropReadAhead(f);
+    int rc = FlushAll(f, false);
+    int unlocked = f->real->pMethods->xUnlock(f->real, level);
+    if (level == SQLITE_LOCK_NONE && f->behindErrorTold) {
+        f->behindError = SQLITE_OK;
+        f->behindErrorTold = false;
+    }
     return rc != SQLITE_OK ? rc : unlocked;
 }
 
@@ -627,6 +655,33 @@ bool IsKeyPragma(const char* name) {
         if (sqlite3_stricmp(name, k) == 0) return true;
     }
     return false;
+}
+
+// Controls that only inform the file layer, or ask about it and not about the
+// file's contents, go by without what is gathered; SQLite sends several of
+// them as hints (the size hint before every batch of pages it writes) and
+// throws their result away. Any other control, SQLITE_FCNTL_SYNC first of
+// all, may sync, measure or hand out the file and gets it whole.
+bool NeedsGatheredBytes(int op) {
+    switch (op) {
+    case SQLITE_FCNTL_SIZE_HINT:
+    case SQLITE_FCNTL_CHUNK_SIZE:
+    case SQLITE_FCNTL_BUSYHANDLER:
+    case SQLITE_FCNTL_MMAP_SIZE:
+    case SQLITE_FCNTL_PRAGMA:
+    case SQLITE_FCNTL_LOCKSTATE:
+    case SQLITE_FCNTL_VFSNAME:
+    case SQLITE_FCNTL_VFS_POINTER:
+    case SQLITE_FCNTL_TEMPFILENAME:
+    case SQLITE_FCNTL_PERSIST_WAL:
+    case SQLITE_FCNTL_POWERSAFE_OVERWRITE:
+    case SQLITE_FCNTL_WIN32_AV_RETRY:
+    case SQLITE_FCNTL_SYNC_OMITTED:
+    case SQLITE_FCNTL_LOCK_TIMEOUT:
+        return false;
+    default:
+        return true;
+    }
 }
 
 int CodecFileControl(sqlite3_file* file, int op, void* argument) {
@@ -659,9 +714,10 @@ int CodecFileControl(sqlite3_file* file, int op, void* argument) {
             return SQLITE_ERROR;
         }
     }
-    // Some controls change or inspect the file itself (its size, its sync).
-    int rc = FlushAll(f);
-    if (rc != SQLITE_OK) return rc;
+    if (NeedsGatheredBytes(op)) {
+        int rc = FlushAll(f);
+        if (rc != SQLITE_OK) return rc;
+    }
     return f->real->pMethods->xFileControl(f->real, op, argument);
 }
 
@@ -823,6 +879,12 @@ int SendKey(sqlite3* db, const unsigned char* key) {
     return sqlite3_file_control(db, "main", kCodecFileControlKey, &request);
 }
 
+void PutOver(sqlite3_vfs* root) {
+    g_codecVfs.pAppData = root;
+    g_codecVfs.szOsFile = static_cast<int>(sizeof(CodecFile)) + root->szOsFile;
+    g_codecVfs.mxPathname = root->mxPathname;
+}
+
 }  // namespace
 
 int codecRegisterVfs() {
@@ -833,10 +895,17 @@ int codecRegisterVfs() {
     if (sqlite3_vfs_find(kCodecVfsName) == &g_codecVfs) return SQLITE_OK;
     sqlite3_vfs* root = sqlite3_vfs_find("win32");
     if (!root) return SQLITE_ERROR;
-    g_codecVfs.pAppData = root;
-    g_codecVfs.szOsFile = static_cast<int>(sizeof(CodecFile)) + root->szOsFile;
-    g_codecVfs.mxPathname = root->mxPathname;
+    PutOver(root);
     return sqlite3_vfs_register(&g_codecVfs, 0);
+}
+
+int codecSetRootVfs(sqlite3_vfs* root) {
+    int rc = codecRegisterVfs();
+    if (rc != SQLITE_OK) return rc;
+    if (!root) root = sqlite3_vfs_find("win32");
+    if (!root || root == &g_codecVfs) return SQLITE_MISUSE;
+    PutOver(root);
+    return SQLITE_OK;
 }
 
 int open16WithFlags(const wchar_t* path, sqlite3** db, int flags) {
