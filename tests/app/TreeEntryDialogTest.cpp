@@ -28,6 +28,7 @@
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/FailingFileLayer.h"
 #include "store/Statements.h"
 #include "support/TestSupport.h"
 #include "ui/framework/Controls.h"
@@ -1607,6 +1608,78 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
         ASSERT_TRUE(appfixture::Exec(path_, L"DROP TRIGGER fault"));
         EXPECT_EQ(before, appfixture::RowDump(path_, kVolume));
     }
+}
+
+// A disk that fails one write of the data file during an add that changes
+// more of the file than the cache holds (a person with a photo, the cache
+// shrunk to a few pages), so that SQLite writes pages before the commit: each
+// write of the save fails in turn, and the user tries again after each failure.
+// Every failure says so, stores nothing and keeps the typed text and the
+// photo; once the save no longer meets the failure it is stored whole.
+TEST_F(TreeDialogTest, AnAddOnADiskThatFailsAWriteSaysSoAndStoresNothing) {
+    AddFamily();
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    TreeEntryDialog dialog;
+    std::vector<unsigned char> photo(96 * 1024);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<unsigned char>(i * 7 + i / 1024);
+    dialog.photo1.Assign(photo.data(), photo.size());
+    storetest::FailingFileLayer disk;
+    ASSERT_TRUE(disk.Installed());
+    using File = storetest::FailingFileLayer::File;
+    using Call = storetest::FailingFileLayer::Call;
+    int failures = 0;
+    bool stored = false;
+    std::vector<std::string> faults;
+    Run(
+        [&](HWND window, DWORD self) {
+            // The dialog keeps up to 64 MB of the file in memory.
+            ASSERT_TRUE(g_appState.database.Exec(L"PRAGMA cache_size=5"));
+            SetText(window, IDC_ENTRY_TEXT, L"李长子，李始祖长子");
+            for (int n = 1; n <= 100 && !stored; ++n) {
+                const std::string at = "write " + std::to_string(n) + ": ";
+                Select(window, L"李始祖");
+                disk.FailNth(File::Database, Call::Write, n);
+                ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
+                HWND box = nullptr;
+                ASSERT_TRUE(WaitUntil([&] {
+                    box = WaitForMessageBox(self, kAppName, 0);
+                    return box != nullptr || GetText(window, IDC_ENTRY_TEXT).empty();
+                }));
+                const bool failed = disk.Failed();
+                disk.FailNth(File::Database, Call::Write, 0);
+                if (!box) {
+                    stored = true;
+                    if (failed) faults.push_back(at + "failed, and the add was stored");
+                    break;
+                }
+                ++failures;
+                const std::wstring message = MessageBoxText(box);
+                EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+                if (message != L"保存失败！") faults.push_back(at + Utf8(message.c_str()));
+                if (GetText(window, IDC_ENTRY_TEXT) != L"李长子，李始祖长子") faults.push_back(at + "the text is gone");
+                if (dialog.photo1.size != photo.size()) faults.push_back(at + "the photo is gone");
+                if (appfixture::RowDump(path_, kVolume) != before) faults.push_back(at + "the file changed");
+            }
+        },
+        &dialog);
+    std::string listed;
+    for (const std::string& fault : faults) listed += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << listed;
+    EXPECT_GT(failures, 2) << "the save wrote pages before its commit";
+    EXPECT_TRUE(stored);
+
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    {
+        DbStatement check(db);
+        ASSERT_TRUE(check.Prepare(L"PRAGMA integrity_check"));
+        EXPECT_STREQ(L"ok", check.GetText(0));
+    }
+    EXPECT_EQ(static_cast<int>(photo.size()), db.QueryInt(L"SELECT length(相片1) FROM \"第一卷\" WHERE ID = 6"));
+    db.Close();
+    const std::vector<std::wstring> lines = RecordLines(Records());
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ(L"6 5 2 1 李长子", lines[5]);
 }
 
 // ---------------------------------------------------------------- the editor and the small dialogs
