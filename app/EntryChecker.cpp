@@ -386,6 +386,13 @@ public:
     void SetLook(int start, int end, COLORREF colour, DWORD effects);
     // Adds the parts of [start, end) that do not look as wanted to `wrong`.
     void FindWrongParts(int start, int end, COLORREF colour, DWORD effects, std::vector<CHARRANGE>& wrong);
+    // The caret (or selection) the session gives back at its end.
+    const CHARRANGE& Selection() const { return selection_; }
+    // The look the caret's typing format gets at the end (plain unless set).
+    void SetTypingLook(COLORREF colour, DWORD effects) {
+        typingColour_ = colour;
+        typingEffects_ = effects;
+    }
     // The looks of the whole text in one pass; false when the editor's RTF
     // cannot be followed.
     bool ReadLooks(int length, std::vector<LookRun>& runs) const { return RichEditLooks::Read(editor_, length, runs); }
@@ -407,6 +414,8 @@ private:
     int lastInView_;
     bool drawingStopped_;
     HRGN pending_;  // what waited to be painted when drawing stopped
+    COLORREF typingColour_;
+    DWORD typingEffects_;
 };
 
 
@@ -416,7 +425,9 @@ EntryChecker::FormatSession::FormatSession(HWND editor)
       selection_(),
       scroll_(),
       drawingStopped_(false),
-      pending_(nullptr) {
+      pending_(nullptr),
+      typingColour_(RGB(0, 0, 0)),
+      typingEffects_(0) {
     if (document_) {
         long count = 0;
         document_->Undo(tomSuspend, &count);
@@ -442,15 +453,18 @@ EntryChecker::FormatSession::FormatSession(HWND editor)
 EntryChecker::FormatSession::~FormatSession() {
     ::SendMessageW(editor_, EM_HIDESELECTION, FALSE, 0);
     ::SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
-    // What is typed at the caret takes the look of the character before it;
-    // a mark is the checker's, not the text's, so new text comes in plain
-    // and the next check formats it only when it is wrong. Setting the
-    // caret's typing format changes no text.
+    // What is typed at the caret takes the caret's typing format, which the
+    // editor takes from the character before it. A typed character whose
+    // look the next check changes costs that check a format change of the
+    // text, and under Wine that rewraps the whole paragraph; so the caret
+    // gets the look the check expects a typed character to have. Setting the
+    // caret's typing format changes no text, and is left out when the caret
+    // already has that look.
     if (selection_.cpMin == selection_.cpMax) {
         COLORREF colour;
         DWORD effects;
-        if (!ReadSelectionLook(colour, effects) || colour != RGB(0, 0, 0) || effects != 0)
-            SetSelectionLook(RGB(0, 0, 0), 0);
+        if (!ReadSelectionLook(colour, effects) || colour != typingColour_ || effects != typingEffects_)
+            SetSelectionLook(typingColour_, typingEffects_);
     }
     POINT now = {};
     ::SendMessageW(editor_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
@@ -621,6 +635,22 @@ void EntryChecker::Apply(FormatSession& session) const {
     }
 }
 
+EntryChecker::Look EntryChecker::TypedLook(const String& text, const std::vector<unsigned char>& looks, int caret,
+                                           int checkHead, int predecessorMode) {
+    // After plain text, typed text is plain nearly always. After a mark it
+    // may take the mark (the value of a keyword runs on to the next one) or
+    // not (a child list ends at its last "/"): the text is checked once more
+    // with an ordinary character at the caret, one that has no part in any
+    // keyword or pattern, as most of what is typed is.
+    if (caret <= 0 || caret > static_cast<int>(looks.size()) || caret > text.GetLength() ||
+        looks[static_cast<size_t>(caret - 1)] == kPlain)
+        return kPlain;
+    const String typed = text.Left(caret) + L"田" + text.Mid(caret);
+    EntryChecker checker(typed.GetLength());
+    checker.Run(typed, checkHead, predecessorMode);
+    return static_cast<Look>(checker.looks_[static_cast<size_t>(caret)]);
+}
+
 std::vector<unsigned char> EntryChecker::ComputeLooks(const String& text, int checkHead, int predecessorMode) {
     EntryChecker checker(text.GetLength());
     checker.Run(text, checkHead, predecessorMode);
@@ -640,6 +670,11 @@ void EntryChecker::CheckText(HWND richEdit, int checkHead, const String& text, i
     {
         FormatSession session(richEdit);
         checker.Apply(session);
+        const CHARRANGE& caret = session.Selection();
+        if (caret.cpMin == caret.cpMax) {
+            const Look typed = TypedLook(text, checker.looks_, caret.cpMin, checkHead, predecessorMode);
+            session.SetTypingLook(typed == kPlain ? RGB(0, 0, 0) : kRed, typed == kRepeated ? CFE_STRIKEOUT : 0);
+        }
     }
     checking = false;
 }

@@ -46,6 +46,10 @@ public:
     // the text (kPlain, kError, kRepeated). For the tests and the benchmark.
     static std::vector<unsigned char> ComputeLooks(const String& text, int checkHead,
                                                    int predecessorMode);
+    // The look the next check will give a character typed at the caret, as
+    // far as it can be told before it is typed; looks are the text's own.
+    static Look TypedLook(const String& text, const std::vector<unsigned char>& looks, int caret, int checkHead,
+                          int predecessorMode);
 
 private:
     class FormatSession;

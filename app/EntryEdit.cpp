@@ -510,18 +510,58 @@ void EntryEditMenu::RunCommand(HWND window, EntryInputFlags menuFlags, UINT comm
     }
 }
 
-LRESULT EntryEditMenu::WindowProc(SubclassNode* node, HWND window, UINT message, WPARAM wParam,
-                                  LPARAM lParam) {
-    if (message != WM_RBUTTONUP) return Subclass::CallNext(node, message, wParam, lParam);
+POINT EntryEditMenu::KeyboardMenuPoint(HWND window) {
+    CHARRANGE selection = {};
+    ::SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    // Under the line of the selection's end, where the caret stands after
+    // typing, so that the menu leaves the line being written in view.
+    POINT point = PositionOfChar(window, false, selection.cpMax);
+    point.y += TextHeight(window, false, String());
+    // The caret may have been scrolled out of view: the menu stays at the
+    // nearest edge of the text.
+    RECT client = {};
+    ::GetClientRect(window, &client);
+    if (point.x < client.left) point.x = client.left;
+    if (point.x > client.right - 1) point.x = client.right - 1;
+    if (point.y < client.top) point.y = client.top;
+    if (point.y > client.bottom - 1) point.y = client.bottom - 1;
+    ::ClientToScreen(window, &point);
+    return point;
+}
+
+void EntryEditMenu::ShowMenu(HWND window, EntryInputFlags menuFlags, POINT screen) {
     ::SetFocus(window);
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
-    POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    ::ClientToScreen(window, &point);
     HMENU menu = BuildMenu(window);
     const UINT command = static_cast<UINT>(::TrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, window, nullptr));
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, window, nullptr));
     ::DestroyMenu(menu);
-    RunCommand(window, FlagsOf(node), command);
+    RunCommand(window, menuFlags, command);
     ::SetCursor(previous);
-    return 0;
+}
+
+LRESULT EntryEditMenu::WindowProc(SubclassNode* node, HWND window, UINT message, WPARAM wParam,
+                                  LPARAM lParam) {
+    switch (message) {
+    case WM_RBUTTONUP: {
+        POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ::ClientToScreen(window, &point);
+        ShowMenu(window, FlagsOf(node), point);
+        return 0;
+    }
+    case WM_CONTEXTMENU:
+        // From the keyboard (the Apps key, Shift+F10) the point is -1, -1:
+        // the menu opens at the caret, as the system's own edit menus do,
+        // so that a keyboard user reaches 全部删除, which has no shortcut.
+        // A click's menu came with WM_RBUTTONUP already; one on the
+        // scroll bar is the scroll bar's.
+        if (lParam == -1) {
+            ShowMenu(window, FlagsOf(node), KeyboardMenuPoint(window));
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return Subclass::CallNext(node, message, wParam, lParam);
 }

@@ -74,6 +74,12 @@ public:
     // The menu as it stands for the editor's selection, text and clipboard.
     static HMENU BuildMenu(HWND window);
     static void RunCommand(HWND window, EntryInputFlags menuFlags, UINT command);
+    // Where a menu asked for from the keyboard opens: under the caret, in
+    // screen coordinates, kept within the editor's text.
+    static POINT KeyboardMenuPoint(HWND window);
+    // Focuses the editor, pops the menu up at the screen point and runs the
+    // chosen command.
+    static void ShowMenu(HWND window, EntryInputFlags menuFlags, POINT screen);
 
     static LRESULT WindowProc(SubclassNode* node, HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam);

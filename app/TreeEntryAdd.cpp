@@ -2,6 +2,9 @@
 // last child of the selected person. The record is stored first; only a
 // stored record enters the tree.
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <sqlite3.h>
@@ -41,145 +44,166 @@ void TreeEntryDialog::OnOK() {
 }
 
 void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
-    const bool limited = g_appState.lineageLimited != 0;
-    DbConnection& db = g_appState.database;
-
-    String text;
-    GetWindowTextString(Item(IDC_ENTRY_TEXT), text);
     String puwen;
     String name;
-    if (limited) {
-        name = GetDlgItemText(IDC_ENTRY_NAME);
-        if (name.IsEmpty()) return;
-        if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
-            return;
-        puwen = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
-                L"，" + text;
-    } else {
-        // The parse rewrites the text it is given.
-        String copy = text;
-        EntryParser parser;
-        ParsedEntry entry;
-        if (!parser.Parse(copy, entry, 0)) {
-            parser.ReportError();
-            ::SetFocus(Item(IDC_ENTRY_TEXT));
-            return;
-        }
-        puwen = text;
-        name = entry.name;
-    }
-
-    int parentId = -1;
-    int lineage = g_appState.laopu ? selectedLineage : static_cast<int>(g_appState.volumeId);
-    int generation = 0;
-    // The place the user asked for: among the children of `parent`, right
-    // after `wanted` (first when null).
-    TreeNodeData* parent = &topLevel_;
-    TreeNodeData* wanted = topLevel_.lastChild;
-    // The first person of a lineage that has no header in the tree yet.
-    bool newHeader = false;
-    if (root) {
-        if (!limited) {
-            InputDialog input;
-            if (input.DoModal(IDD_INPUT, kInputRootGeneration) != IDOK) return;
-            generation = input.generation;
-            HTREEITEM top = TreeView_GetSelection(tree_.GetHwnd());
-            for (HTREEITEM up = top; up != nullptr; up = Next(up, TVGN_PARENT)) top = up;
-            if (top != nullptr) wanted = Data(top);
-        } else {
-            generation = db.QueryInt(DataFileSql::A2(selectedLineage));
-            HTREEITEM blockEnd = LineageBlockEnd(lineage);
-            newHeader = blockEnd == nullptr;
-            if (blockEnd != nullptr) wanted = Data(blockEnd);
-        }
-    } else {
-        HTREEITEM selected = SelectedPerson();
-        if (selected == nullptr) {
-            AppMessageBox(L"请从左侧的树形列表中选择一个参考节点！", MB_OK | MB_ICONEXCLAMATION);
-            ::SetFocus(tree_.GetHwnd());
-            return;
-        }
-        TreeNodeData* self = Data(selected);
-        if (siblingOrRoot) {
-            wanted = self;
-            if (self->parent != &topLevel_) {
-                parent = self->parent;
-                parentId = parent->id;
-                generation = ChildGeneration(parent->generation);
-                if (limited) lineage = parent->lineage;
-            } else {
-                generation = self->generation;
-                if (limited) lineage = self->lineage;
-            }
-        } else {
-            const int limit = g_appState.generationsPerLineage;
-            if (limit != 0 && tree_.GetLevel(selected) + 2 > limit) {
-                String message;
-                message.Format(L"添加失败：您设定的宗谱为每个世系管理 %u 世，不能再向下添加子女！\n\n"
-                               L"　　如果要继续添加，请用“添加为根节点”添加！",
-                               static_cast<unsigned>(limit));
-                AppMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
-                return;
-            }
-            parent = self;
-            wanted = self->lastChild;
-            parentId = self->id;
-            generation = ChildGeneration(self->generation);
-            if (limited) lineage = self->lineage;
-        }
-        // Only a file written before generations were bounded holds a person
-        // whose child or sibling would pass the bound.
-        if (generation > kMaxGeneration) {
-            AppMessageBox(String(L"添加失败：") + GenerationTooLargeMessage(), MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-    }
-    // A new person is stored with the greatest ID, and loading orders
-    // siblings by lineage, generation and ID: where that would put it
-    // elsewhere than asked, it is shown where the file keeps it; where only
-    // its ID is in the way, the volume is renumbered in tree order with it.
-    bool renumber = false;
-    TreeNodeData* after = newHeader ? nullptr : parent->PlaceInLoadOrder(wanted, lineage, generation, renumber);
-    if (renumber && volumeIncomplete_) {
+    NewPerson person;
+    TreeOrder order;
+    if (!ComposeEntry(puwen, name) || !PlaceNewPerson(siblingOrRoot, root, person)) return;
+    // Renumbering needs every record of the volume in the tree.
+    if (person.renumber && volumeIncomplete_) {
         AppMessageBox(L"保存失败！\n\n本分卷有谱文未能读出，而添加在这个位置要重排整个分卷的编号。",
                       MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(Item(IDC_ENTRY_TEXT));
         return;
     }
-
-    // The record and the renumbering that keeps its place go together or
-    // not at all.
-    const bool began = db.Begin();
-    bool stored = began && InsertRecord(puwen, lineage, parentId, generation);
-    int id = stored ? static_cast<int>(db.LastInsertRowid()) : 0;
-    std::vector<Renumbering> plan;
-    if (stored && renumber) {
-        // The new person stands in the tree order while that is worked out.
-        TreeNodeData* probe = TreeNodeData::Create(id, lineage, generation);
-        probe->LinkAfter(parent, after);
-        stored = WriteTreeOrder(plan);
-        probe->Unlink();
-        for (auto change = plan.begin(); change != plan.end(); ++change) {
-            if (change->data != probe) continue;
-            id = change->id;
-            plan.erase(change);
-            break;
-        }
-        delete probe;
-    }
-    if (!stored || !db.Commit(began)) {
-        ReportWriteFailure(began, L"保存失败！");
+    if (!StoreNewPerson(puwen, person, order)) {
         ::SetFocus(Item(IDC_ENTRY_TEXT));
         return;
     }
 
-    if (renumber) ApplyTreeOrder(plan);
-    InsertTreeItem(id, lineage, generation, EntryParser::ExpandAncestorSuffix(name), newHeader ? nullptr : parent->item,
-                   after != nullptr ? after->item : TVI_FIRST);
+    if (person.renumber) ApplyTreeOrder(order);
+    InsertTreeItem(person.id, person.lineage, person.generation, EntryParser::ExpandAncestorSuffix(name),
+                   person.newHeader ? nullptr : person.parent->item,
+                   person.after != nullptr ? person.after->item : TVI_FIRST);
     photo1.Free();
     photo2.Free();
     ClearInput();
-    ::SetFocus(Item(limited ? IDC_ENTRY_NAME : IDC_ENTRY_TEXT));
+    ::SetFocus(Item(g_appState.lineageLimited ? IDC_ENTRY_NAME : IDC_ENTRY_TEXT));
+}
+
+bool TreeEntryDialog::ComposeEntry(String& puwen, String& name) {
+    String text;
+    GetWindowTextString(Item(IDC_ENTRY_TEXT), text);
+    if (g_appState.lineageLimited) {
+        name = GetDlgItemText(IDC_ENTRY_NAME);
+        if (name.IsEmpty()) return false;
+        if (!InputFilter::NamePartsAreJoinable(GetHwnd(), {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME}))
+            return false;
+        puwen = name + L"，" + GetDlgItemText(IDC_ENTRY_FATHER) + L"，" + GetDlgItemText(IDC_ENTRY_REAL_NAME) +
+                L"，" + text;
+        return true;
+    }
+    // The parse rewrites the text it is given.
+    String copy = text;
+    EntryParser parser;
+    ParsedEntry entry;
+    if (!parser.Parse(copy, entry, 0)) {
+        parser.ReportError();
+        ::SetFocus(Item(IDC_ENTRY_TEXT));
+        return false;
+    }
+    puwen = text;
+    name = entry.name;
+    return true;
+}
+
+bool TreeEntryDialog::PlaceNewPerson(bool siblingOrRoot, bool root, NewPerson& person) {
+    person.lineage = g_appState.laopu ? selectedLineage : static_cast<int>(g_appState.volumeId);
+    person.parent = &topLevel_;
+    TreeNodeData* wanted = topLevel_.lastChild;
+    if (root ? !PlaceRoot(person, wanted) : !PlaceBesideSelected(siblingOrRoot, person, wanted)) return false;
+    // A new person is stored with the greatest ID, and loading orders
+    // siblings by lineage, generation and ID: where that would put it
+    // elsewhere than asked, it is shown where the file keeps it; where only
+    // its ID is in the way, the volume is renumbered in tree order with it.
+    person.after = person.newHeader ? nullptr
+                                    : person.parent->PlaceInLoadOrder(wanted, person.lineage, person.generation,
+                                                                      person.renumber);
+    return true;
+}
+
+bool TreeEntryDialog::PlaceRoot(NewPerson& person, TreeNodeData*& wanted) {
+    if (!g_appState.lineageLimited) {
+        InputDialog input;
+        if (input.DoModal(IDD_INPUT, kInputRootGeneration) != IDOK) return false;
+        person.generation = input.generation;
+        HTREEITEM top = TreeView_GetSelection(tree_.GetHwnd());
+        for (HTREEITEM up = top; up != nullptr; up = Next(up, TVGN_PARENT)) top = up;
+        if (top != nullptr) wanted = Data(top);
+        return true;
+    }
+    person.generation = g_appState.database.QueryInt(DataFileSql::A2(selectedLineage));
+    HTREEITEM blockEnd = LineageBlockEnd(person.lineage);
+    person.newHeader = blockEnd == nullptr;
+    if (blockEnd != nullptr) wanted = Data(blockEnd);
+    return true;
+}
+
+bool TreeEntryDialog::PlaceBesideSelected(bool sibling, NewPerson& person, TreeNodeData*& wanted) {
+    const bool limited = g_appState.lineageLimited != 0;
+    HTREEITEM selected = SelectedPerson();
+    if (selected == nullptr) {
+        AppMessageBox(L"请从左侧的树形列表中选择一个参考节点！", MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(tree_.GetHwnd());
+        return false;
+    }
+    TreeNodeData* self = Data(selected);
+    if (sibling) {
+        wanted = self;
+        if (self->parent != &topLevel_) {
+            person.parent = self->parent;
+            person.parentId = self->parent->id;
+            person.generation = ChildGeneration(self->parent->generation);
+            if (limited) person.lineage = self->parent->lineage;
+        } else {
+            person.generation = self->generation;
+            if (limited) person.lineage = self->lineage;
+        }
+    } else {
+        const int limit = g_appState.generationsPerLineage;
+        if (limit != 0 && tree_.GetLevel(selected) + 2 > limit) {
+            String message;
+            message.Format(L"添加失败：您设定的宗谱为每个世系管理 %u 世，不能再向下添加子女！\n\n"
+                           L"　　如果要继续添加，请用“添加为根节点”添加！",
+                           static_cast<unsigned>(limit));
+            AppMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        person.parent = self;
+        wanted = self->lastChild;
+        person.parentId = self->id;
+        person.generation = ChildGeneration(self->generation);
+        if (limited) person.lineage = self->lineage;
+    }
+    // Only a file written before generations were bounded holds a person
+    // whose child or sibling would pass the bound.
+    if (person.generation > kMaxGeneration) {
+        AppMessageBox(String(L"添加失败：") + GenerationTooLargeMessage(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool TreeEntryDialog::StoreNewPerson(const String& puwen, NewPerson& person, TreeOrder& order) {
+    // The record and the renumbering that keeps its place go together or
+    // not at all.
+    DbConnection& db = g_appState.database;
+    const bool began = db.Begin();
+    Written written =
+        began && InsertRecord(puwen, person.lineage, person.parentId, person.generation) ? kWritten : kWriteFailed;
+    // AUTOINCREMENT counts on from the greatest ID the volume ever held; the
+    // tree names a record by an int.
+    const int64_t rowid = written == kWritten ? db.LastInsertRowid() : 0;
+    if (rowid > INT_MAX) written = kIdsExhausted;
+    person.id = static_cast<int>(rowid);
+    if (written == kWritten && person.renumber) {
+        // The new person stands in the tree order while that is worked out.
+        TreeNodeData* probe = TreeNodeData::Create(person.id, person.lineage, person.generation);
+        probe->LinkAfter(person.parent, person.after);
+        written = WriteTreeOrder(order);
+        probe->Unlink();
+        for (size_t i = 0; i < order.nodes.size(); ++i) {
+            if (order.nodes[i] != probe) continue;
+            person.id = order.places[i].id;
+            order.nodes.erase(order.nodes.begin() + static_cast<std::ptrdiff_t>(i));
+            order.places.erase(order.places.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+        delete probe;
+    }
+    if (written == kWritten && !db.Commit(began)) written = kWriteFailed;
+    if (written != kWritten) ReportWriteFailure(began, written, L"保存失败！");
+    return written == kWritten;
 }
 
 bool TreeEntryDialog::InsertRecord(const String& puwen, int lineage, int parentId, int generation) {

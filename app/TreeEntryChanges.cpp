@@ -4,7 +4,6 @@
 // the commit. A failure rolls the whole change back and is reported; the tree
 // then still shows what the data file holds.
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "app/Generation.h"
 #include "app/InputDialog.h"
 #include "app/TreeEntryDialog.h"
-#include "foundation/HashMap.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
@@ -377,9 +375,9 @@ void TreeEntryDialog::OnDetachToTop() {
 
 // ---- Saving the moves: the whole volume renumbered in tree order
 
-void TreeEntryDialog::RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const {
+void TreeEntryDialog::RenumberIds(TreeNodeData* first, TreeOrder& order) const {
     const bool limited = g_appState.lineageLimited != 0;
-    // The plan entries of the current node's ancestors, nearest last.
+    // The places of the current node's ancestors, nearest last.
     std::vector<std::pair<const TreeNodeData*, size_t>> ancestors;
     for (TreeNodeData* node = first; node != nullptr;) {
         // A lineage header stands for no record.
@@ -388,194 +386,117 @@ void TreeEntryDialog::RenumberIds(TreeNodeData* first, std::vector<Renumbering>&
             continue;
         }
         while (!ancestors.empty() && ancestors.back().first != node->parent) ancestors.pop_back();
-        Renumbering change = {node, static_cast<int>(plan.size()) + 1, -1, node->lineage, node->generation};
+        TreePlace place = {node->id, static_cast<int>(order.places.size()) + 1, -1, node->lineage, node->generation};
         // Top-level persons keep their own generation and lineage.
         if (!ancestors.empty()) {
-            const Renumbering& parent = plan[ancestors.back().second];
-            change.parentId = parent.id;
-            change.generation = ChildGeneration(parent.generation);
-            if (limited) change.lineage = parent.lineage;
+            const TreePlace& parent = order.places[ancestors.back().second];
+            place.parentId = parent.id;
+            place.generation = ChildGeneration(parent.generation);
+            if (limited) place.lineage = parent.lineage;
         }
-        plan.push_back(change);
-        ancestors.emplace_back(node, plan.size() - 1);
+        order.nodes.push_back(node);
+        order.places.push_back(place);
+        ancestors.emplace_back(node, order.places.size() - 1);
         node = node->NextInPreOrder(&topLevel_);
     }
 }
 
 namespace {
 
-// The moving ranges whose records a ranged update lets the 父辈 of their
-// children follow; a child of a record in a smaller one is written alone.
-// Each one named costs every ranged update a comparison per record.
-const size_t kParentRanges = 16;
-
-}  // namespace
-
-bool TreeEntryDialog::WriteRenumbering(const std::vector<Renumbering>& plan, int shift) {
-    DbConnection& db = g_appState.database;
-    const wchar_t* volume = g_appState.volumeName;
-    const bool limited = g_appState.lineageLimited != 0;
-
-    // What the file holds, in ID order. Only the records whose values change
-    // are written: a record rewritten costs its page in the journal and in
-    // the file, and once a volume is in tree order a move changes few.
-    // Read whole: a value past 32 bits must not pass for the one saving writes.
-    struct Stored {
-        int id;
-        sqlite3_int64 parent;
-        sqlite3_int64 generation;
-        sqlite3_int64 lineage;
-        bool integers;  // the columns saving writes hold integers
-        int change;     // its entry in the plan; -1 when the tree lacks it
-    };
-    std::vector<Stored> stored;
-    stored.reserve(plan.size());
-    {
-        sqlite3_stmt* rows = db.PrepareRaw(DataFileSql::M5(volume));
-        if (rows == nullptr) return false;
-        int result;
-        while ((result = sqlite3_step(rows)) == SQLITE_ROW) {
-            const bool integers = sqlite3_column_type(rows, 1) == SQLITE_INTEGER &&
-                                  sqlite3_column_type(rows, 2) == SQLITE_INTEGER &&
-                                  (!limited || sqlite3_column_type(rows, 3) == SQLITE_INTEGER);
-            stored.push_back({sqlite3_column_int(rows, 0), sqlite3_column_int64(rows, 1),
-                              sqlite3_column_int64(rows, 2), sqlite3_column_int64(rows, 3), integers, -1});
-        }
-        sqlite3_finalize(rows);
-        if (result != SQLITE_DONE) return false;
+// What the file holds, in ID order: saving writes only the records whose
+// values change, since a record rewritten costs its page in the journal and
+// in the file, and once a volume is in tree order a move changes few.
+bool ReadStoredRecords(DbConnection& db, const wchar_t* volume, bool limited, std::vector<StoredRecord>& stored) {
+    sqlite3_stmt* rows = db.PrepareRaw(DataFileSql::M5(volume));
+    if (rows == nullptr) return false;
+    int result;
+    while ((result = sqlite3_step(rows)) == SQLITE_ROW) {
+        const bool integers = sqlite3_column_type(rows, 1) == SQLITE_INTEGER &&
+                              sqlite3_column_type(rows, 2) == SQLITE_INTEGER &&
+                              (!limited || sqlite3_column_type(rows, 3) == SQLITE_INTEGER);
+        stored.push_back({sqlite3_column_int64(rows, 0), sqlite3_column_int64(rows, 1),
+                          sqlite3_column_int64(rows, 2), sqlite3_column_int64(rows, 3), integers});
     }
-    HashMap<int, int> storedOfId;
-    storedOfId.InitHashTable(stored.size() > 17 ? static_cast<unsigned>(stored.size()) : 17u, false);
-    storedOfId.blockSize = 256;
-    for (size_t i = 0; i < stored.size(); ++i) storedOfId[stored[i].id] = static_cast<int>(i);
-    for (size_t c = 0; c < plan.size(); ++c) {
-        int index = -1;
-        if (!storedOfId.Lookup(plan[c].data->id, index) || stored[static_cast<size_t>(index)].change >= 0) continue;
-        stored[static_cast<size_t>(index)].change = static_cast<int>(c);
-    }
+    sqlite3_finalize(rows);
+    return result == SQLITE_DONE;
+}
 
-    // Records with consecutive IDs that all move by the same number are
-    // written together: after an add in the middle of a volume that is
-    // nearly every record, each by one.
-    struct Range {
-        size_t first;  // in `stored`
-        size_t last;
-        sqlite3_int64 by;
-    };
-    std::vector<Range> ranges;
-    for (size_t i = 0; i < stored.size(); ++i) {
-        const Stored& row = stored[i];
-        if (row.change < 0) continue;
-        const sqlite3_int64 by = static_cast<sqlite3_int64>(plan[static_cast<size_t>(row.change)].id) - row.id;
-        if (!ranges.empty()) {
-            Range& open = ranges.back();
-            if (open.last + 1 == i && stored[i - 1].id + 1LL == row.id && open.by == by) {
-                open.last = i;
-                continue;
-            }
-        }
-        ranges.push_back({i, i, by});
-    }
-    std::vector<const Range*> largest;
-    for (const Range& range : ranges) {
-        if (range.by != 0) largest.push_back(&range);
-    }
-    auto size = [](const Range* range) { return range->last - range->first; };
-    if (largest.size() > kParentRanges) {
-        std::nth_element(largest.begin(), largest.begin() + kParentRanges, largest.end(),
-                         [&](const Range* a, const Range* b) { return size(a) > size(b); });
-        largest.resize(kParentRanges);
-        std::sort(largest.begin(), largest.end(), [](const Range* a, const Range* b) { return a->first < b->first; });
-    }
-    std::vector<DataFileSql::IdMove> parentMoves;
-    for (const Range* range : largest)
-        parentMoves.push_back({stored[range->first].id, stored[range->last].id, range->by});
-    // The 父辈 the ranged update makes of a stored one.
-    auto followed = [&](sqlite3_int64 parent) {
-        auto above = std::upper_bound(parentMoves.begin(), parentMoves.end(), parent,
-                                      [](sqlite3_int64 p, const DataFileSql::IdMove& move) { return p < move.first; });
-        if (above == parentMoves.begin() || parent > (above - 1)->last) return parent;
-        return parent + (above - 1)->by;
-    };
+// Steps a statement of many runs and makes it ready for the next.
+bool StepAndReset(sqlite3_stmt* statement) {
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
+}
 
-    // Each record is left alone, written within its range, or written alone.
-    enum Write : char { kKeep, kInRange, kAlone };
-    std::vector<char> write(stored.size(), kKeep);
-    for (const Range& range : ranges) {
-        for (size_t i = range.first; i <= range.last; ++i) {
-            const Stored& row = stored[i];
-            const Renumbering& change = plan[static_cast<size_t>(row.change)];
-            const bool same = row.integers && row.generation == change.generation &&
-                              (!limited || row.lineage == change.lineage);
-            if (range.by == 0) {
-                write[i] = same && row.parent == change.parentId ? kKeep : kAlone;
-            } else {
-                write[i] = same && followed(row.parent) == change.parentId ? kInRange : kAlone;
-            }
-        }
-    }
+// A ranged update: ?1 the number added to the IDs, ?2 and ?3 the first and
+// the last ID.
+bool MoveIds(sqlite3_stmt* statement, long long by, long long first, long long last) {
+    sqlite3_bind_int64(statement, 1, by);
+    sqlite3_bind_int64(statement, 2, first);
+    sqlite3_bind_int64(statement, 3, last);
+    return StepAndReset(statement);
+}
 
-    auto step = [](sqlite3_stmt* statement) {
-        const int result = sqlite3_step(statement);
-        sqlite3_reset(statement);
-        return result == SQLITE_DONE;
-    };
-    auto run = [&](sqlite3_stmt* statement, sqlite3_int64 by, sqlite3_int64 first, sqlite3_int64 last) {
-        sqlite3_bind_int64(statement, 1, by);
-        sqlite3_bind_int64(statement, 2, first);
-        sqlite3_bind_int64(statement, 3, last);
-        return step(statement);
-    };
-    // Every record that leaves its ID first moves past the greatest, so that
-    // no new ID meets an old one; records the tree does not show stay there.
+// Every record that leaves its ID first moves aside, so that no new ID meets
+// an old one.
+bool MoveAside(DbConnection& db, const wchar_t* volume, const RenumberingPlan& plan) {
     sqlite3_stmt* moveIds = db.PrepareRaw(DataFileSql::M2Range(volume));
     if (moveIds == nullptr) return false;
     bool written = true;
-    for (const Range& range : ranges) {
-        if (range.by != 0 && written) written = run(moveIds, shift, stored[range.first].id, stored[range.last].id);
-    }
-    for (size_t i = 0; i < stored.size() && written; ++i) {
-        if (stored[i].change < 0) written = run(moveIds, shift, stored[i].id, stored[i].id);
-    }
+    for (size_t i = 0; i < plan.asides.size() && written; ++i)
+        written = MoveIds(moveIds, plan.shift, plan.asides[i].first, plan.asides[i].last);
     sqlite3_finalize(moveIds);
-    if (!written) return false;
+    return written;
+}
 
-    sqlite3_stmt* moveBack = db.PrepareRaw(DataFileSql::M6(volume, parentMoves.data(), parentMoves.size()));
+bool MoveBack(DbConnection& db, const wchar_t* volume, const RenumberingPlan& plan) {
+    sqlite3_stmt* moveBack = db.PrepareRaw(DataFileSql::M6(volume, plan.parentMoves.data(), plan.parentMoves.size()));
     if (moveBack == nullptr) return false;
-    for (size_t r = 0; r < ranges.size() && written; ++r) {
-        const Range& range = ranges[r];
-        if (range.by == 0) continue;
-        for (size_t i = range.first; i <= range.last && written; ++i) {
-            if (write[i] != kInRange) continue;
-            size_t end = i;
-            while (end < range.last && write[end + 1] == kInRange) ++end;
-            written = run(moveBack, range.by - shift, stored[i].id + static_cast<sqlite3_int64>(shift),
-                          stored[end].id + static_cast<sqlite3_int64>(shift));
-            i = end;
-        }
-    }
+    bool written = true;
+    for (size_t i = 0; i < plan.backs.size() && written; ++i)
+        written = MoveIds(moveBack, plan.backs[i].by, plan.backs[i].first, plan.backs[i].last);
     sqlite3_finalize(moveBack);
-    if (!written) return false;
+    return written;
+}
 
+bool WriteAlone(DbConnection& db, const wchar_t* volume, bool limited, const RenumberingPlan& plan,
+                const std::vector<TreePlace>& places) {
     sqlite3_stmt* update =
         db.PrepareRaw(limited ? DataFileSql::M3Prepared(volume) : DataFileSql::M4Prepared(volume));
     if (update == nullptr) return false;
-    for (size_t r = 0; r < ranges.size() && written; ++r) {
-        const Range& range = ranges[r];
-        for (size_t i = range.first; i <= range.last && written; ++i) {
-            if (write[i] != kAlone) continue;
-            const Stored& row = stored[i];
-            const Renumbering& change = plan[static_cast<size_t>(row.change)];
-            sqlite3_bind_int64(update, 1, range.by != 0 ? row.id + static_cast<sqlite3_int64>(shift) : row.id);
-            sqlite3_bind_int(update, 2, change.id);
-            sqlite3_bind_int(update, 3, change.parentId);
-            sqlite3_bind_int(update, 4, change.generation);
-            if (limited) sqlite3_bind_int(update, 5, change.lineage);
-            written = step(update);
-        }
+    bool written = true;
+    for (size_t i = 0; i < plan.singles.size() && written; ++i) {
+        const TreePlace& place = places[plan.singles[i].place];
+        sqlite3_bind_int64(update, 1, plan.singles[i].at);
+        sqlite3_bind_int(update, 2, place.id);
+        sqlite3_bind_int(update, 3, place.parentId);
+        sqlite3_bind_int(update, 4, place.generation);
+        if (limited) sqlite3_bind_int(update, 5, place.lineage);
+        written = StepAndReset(update);
     }
     sqlite3_finalize(update);
     return written;
+}
+
+// Why a change that renumbers, or that adds a record, was refused: the tree
+// and the dialogs name records by 32-bit IDs, and AUTOINCREMENT only counts on.
+const wchar_t kIdLimitReason[] = L"此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+
+}  // namespace
+
+bool TreeEntryDialog::WriteRenumbering(const RenumberingPlan& plan, const std::vector<TreePlace>& places) {
+    DbConnection& db = g_appState.database;
+    const wchar_t* volume = g_appState.volumeName;
+    return MoveAside(db, volume, plan) && MoveBack(db, volume, plan) &&
+           WriteAlone(db, volume, g_appState.lineageLimited != 0, plan, places);
+}
+
+void TreeEntryDialog::ReportWriteFailure(bool began, Written written, const wchar_t* message) {
+    if (written == kIdsExhausted) {
+        ReportWriteFailure(began, String(message) + L"\n\n" + kIdLimitReason);
+    } else {
+        ReportWriteFailure(began, message);
+    }
 }
 
 TreeNodeData* TreeEntryDialog::FirstPerson() const {
@@ -584,25 +505,32 @@ TreeNodeData* TreeEntryDialog::FirstPerson() const {
     return first;
 }
 
-bool TreeEntryDialog::WriteTreeOrder(std::vector<Renumbering>& plan) {
+TreeEntryDialog::Written TreeEntryDialog::WriteTreeOrder(TreeOrder& order) {
     TreeNodeData* first = FirstPerson();
-    if (first == nullptr) return true;
-    const int greatestId = g_appState.database.QueryInt(DataFileSql::M1(g_appState.volumeName));
-    if (greatestId < 0) return false;
-    plan.reserve(plan.size() + static_cast<size_t>(::SendMessageW(tree_.GetHwnd(), TVM_GETCOUNT, 0, 0)) + 1);
-    RenumberIds(first, plan);
-    return WriteRenumbering(plan, greatestId + 1);
+    if (first == nullptr) return kWritten;
+    const bool limited = g_appState.lineageLimited != 0;
+    const size_t items = static_cast<size_t>(::SendMessageW(tree_.GetHwnd(), TVM_GETCOUNT, 0, 0)) + 1;
+    order.nodes.reserve(order.nodes.size() + items);
+    order.places.reserve(order.places.size() + items);
+    RenumberIds(first, order);
+    std::vector<StoredRecord> stored;
+    stored.reserve(order.places.size());
+    if (!ReadStoredRecords(g_appState.database, g_appState.volumeName, limited, stored)) return kWriteFailed;
+    RenumberingPlan plan;
+    if (!PlanRenumbering(stored, order.places, limited, plan)) return kIdsExhausted;
+    return WriteRenumbering(plan, order.places) ? kWritten : kWriteFailed;
 }
 
-void TreeEntryDialog::ApplyTreeOrder(const std::vector<Renumbering>& plan) {
-    for (const Renumbering& change : plan) {
-        TreeNodeData* data = change.data;
+void TreeEntryDialog::ApplyTreeOrder(const TreeOrder& order) {
+    for (size_t i = 0; i < order.nodes.size(); ++i) {
+        TreeNodeData* data = order.nodes[i];
+        const TreePlace& place = order.places[i];
         data->moved = 0;
-        data->id = change.id;
-        data->lineage = change.lineage;
-        if (data->generation != change.generation) {
-            data->generation = change.generation;
-            Relabel(data->item, change.generation);
+        data->id = place.id;
+        data->lineage = place.lineage;
+        if (data->generation != place.generation) {
+            data->generation = place.generation;
+            Relabel(data->item, place.generation);
         }
     }
     HWND tree = tree_.GetHwnd();
@@ -618,12 +546,13 @@ void TreeEntryDialog::OnSaveMovedNodes() {
         return;
     }
     DbConnection& db = g_appState.database;
-    std::vector<Renumbering> plan;
+    TreeOrder order;
     const bool began = db.Begin();
-    const bool written = began && WriteTreeOrder(plan) && db.Commit(began);
-    if (!written) {
-        ReportWriteFailure(began, L"保存所移动的节点失败！");
+    Written written = began ? WriteTreeOrder(order) : kWriteFailed;
+    if (written == kWritten && !db.Commit(began)) written = kWriteFailed;
+    if (written != kWritten) {
+        ReportWriteFailure(began, written, L"保存所移动的节点失败！");
         return;
     }
-    ApplyTreeOrder(plan);
+    ApplyTreeOrder(order);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DamageWarning.h"
+#include "app/RenumberingPlan.h"
 #include "app/TreeLabels.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/String.h"
@@ -129,26 +130,57 @@ private:
     bool RenumberDescendants(HTREEITEM item, int generation, Phase phase);
     bool RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase);
     bool DeleteDescendants(HTREEITEM item);
-    // One person's place in the tree order, worked out before saving.
-    struct Renumbering {
-        TreeNodeData* data;
-        int id;
-        int parentId;
-        int lineage;
-        int generation;
+    // The tree in pre-order as saving renumbers it: each person's data and
+    // the place it takes, one for one.
+    struct TreeOrder {
+        std::vector<TreeNodeData*> nodes;
+        std::vector<TreePlace> places;
     };
-    // The persons of the tree in pre-order from `first`, each with the ID,
-    // parent, lineage and generation that saving gives it.
-    void RenumberIds(TreeNodeData* first, std::vector<Renumbering>& plan) const;
-    // Writes the plan inside the open transaction; false when a statement failed.
-    bool WriteRenumbering(const std::vector<Renumbering>& plan, int shift);
+    // Appends the persons of the tree in pre-order from `first`, each with the
+    // ID, parent, lineage and generation that saving gives it.
+    void RenumberIds(TreeNodeData* first, TreeOrder& order) const;
+    // How writing a tree order ended. kIdsExhausted: refused before anything
+    // was written, since some record would be left with an ID past 32 bits.
+    enum Written { kWritten, kWriteFailed, kIdsExhausted };
+    // Runs the plan's statements inside the open transaction, in its order;
+    // false when one failed.
+    bool WriteRenumbering(const RenumberingPlan& plan, const std::vector<TreePlace>& places);
     // The whole tree order worked out and written inside the open transaction.
-    bool WriteTreeOrder(std::vector<Renumbering>& plan);
+    Written WriteTreeOrder(TreeOrder& order);
     // After the commit: the items take their new IDs, parents and
     // generations, and no move is left unsaved.
-    void ApplyTreeOrder(const std::vector<Renumbering>& plan);
+    void ApplyTreeOrder(const TreeOrder& order);
     // The first top-level item that is a person; null when none is.
     TreeNodeData* FirstPerson() const;
+
+    // A person being added: where it goes and what it is stored with.
+    struct NewPerson {
+        int id = 0;  // once stored
+        int parentId = -1;
+        int lineage = 0;
+        int generation = 0;
+        // Among the children of `parent`, right after `after` (first when null).
+        TreeNodeData* parent = nullptr;
+        TreeNodeData* after = nullptr;
+        // The first person of a lineage without a header in the tree yet:
+        // the header comes in with it.
+        bool newHeader = false;
+        // It keeps its place only once the volume is renumbered in tree order.
+        bool renumber = false;
+    };
+    // The steps of AddRecord, each false when the add stops there (said to
+    // the user where there is something to say). The text to store and the
+    // name the tree shows, from the input fields.
+    bool ComposeEntry(String& puwen, String& name);
+    // Parent, lineage, generation and place from the button and the
+    // selection; `wanted` is the place asked for, before the load order.
+    bool PlaceNewPerson(bool siblingOrRoot, bool root, NewPerson& person);
+    bool PlaceRoot(NewPerson& person, TreeNodeData*& wanted);
+    bool PlaceBesideSelected(bool sibling, NewPerson& person, TreeNodeData*& wanted);
+    // Stores the record, with the renumbering that keeps its place, in one
+    // transaction; a failure is rolled back and reported. The order holds
+    // the renumbering for ApplyTreeOrder, without the new person.
+    bool StoreNewPerson(const String& puwen, NewPerson& person, TreeOrder& order);
 
     // Reads every record of the volume that can be read into the tree; the
     // newest record's item. Sets damaged when a damaged part of the file
@@ -194,6 +226,8 @@ private:
     bool IsHeader(HTREEITEM item) const;
     // A failed change of stored records: rolled back and reported.
     void ReportWriteFailure(bool began, const wchar_t* message);
+    // The same for a change that renumbers: a refusal also says why.
+    void ReportWriteFailure(bool began, Written written, const wchar_t* message);
 
     GdiObject editorFont_;
     GdiObject backgroundBrush_;

@@ -62,6 +62,12 @@ struct CodecKeyRequest {
 // Initialises SQLite and registers the codec VFS (again after sqlite3_shutdown).
 int codecRegisterVfs();
 
+// For the tests of the file layer alone: puts the codec VFS over root in place
+// of the "win32" VFS (over "win32" again when root is null), so that a test can
+// fail the writes underneath the cipher. No file may be open through the codec
+// VFS meanwhile. The program never calls it.
+int codecSetRootVfs(sqlite3_vfs* root);
+
 // Opens a database from a UTF-16 path with the caller's open flags, always through
 // the codec VFS. Like sqlite3_open16 the handle is set even on failure (or null
 // when out of memory) and the caller closes it.

@@ -27,6 +27,8 @@ const wchar_t kStemBranchPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑�
 const wchar_t kGregorianUnits[] = L"123456789１２３４５６７８９0０O○Ｏ〇一二三四五六七八九零";
 const wchar_t kChineseDigits[] = L"一二三四五六七八九";
 const wchar_t kYearNumberStarts[] = L"元十一二三四五六七八九廿卅";
+// The units a year number, Chinese or Gregorian, may end with.
+const wchar_t kYearNumberEnds[] = L"元十廿卅百零〇○Ｏ一二三四五六七八九0123456789０１２３４５６７８９O";
 // The zeros of a year number written digit by digit.
 const wchar_t kZeros[] = L"零〇○Ｏ";
 
@@ -114,6 +116,51 @@ int CutNoise(String& text) {
     return cut;
 }
 
+bool IsOpening(wchar_t unit) { return unit == L'（' || unit == L'('; }
+bool IsClosing(wchar_t unit) { return unit == L'）' || unit == L')'; }
+
+// Whether a year marker, a 年 or a stem-branch pair, begins before end.
+bool MarkerBefore(const String& text, int end) {
+    for (int at = 0; at < end; ++at) {
+        if (text[at] == L'年' || (Contains(kCycleStems, text[at]) && Contains(kCycleBranches, text[at + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Cuts what stands between a year number and its 年, a run of spaces and
+// bracketed notes (康熙六十一（壬寅）年, 康熙六十一 年), and returns how many
+// units went. Left in, the sexagenary of such a note would be taken for the
+// year marker and the number would never be read. A note runs to the
+// bracket that closes it, either kind closing either kind, as people type
+// them. Only the run before the first 年 outside a note goes, and only when
+// no marker comes before the run: a note anywhere else keeps the reading it
+// had. The ideographic space is no such space: these texts leave it where a
+// character is not known.
+int CutNoteBeforeYear(String& text) {
+    const wchar_t* units = text.c_str();
+    int depth = 0;  // brackets open at the unit
+    int run = -1;   // where the run of spaces and notes began, -1 outside one
+    for (int at = 0; units[at]; ++at) {
+        const wchar_t unit = units[at];
+        if (depth > 0) {
+            if (IsOpening(unit)) ++depth;
+            else if (IsClosing(unit)) --depth;
+        } else if (unit == L'年') {
+            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || MarkerBefore(text, run)) return 0;
+            text = text.Left(run) + text.Mid(at);
+            return at - run;
+        } else if (IsOpening(unit) || unit == L' ' || unit == L'\u00A0') {
+            if (run < 0) run = at;
+            if (IsOpening(unit)) depth = 1;
+        } else {
+            run = -1;
+        }
+    }
+    return 0;
+}
+
 // 1 to 9 for 一 to 九, 0 for any other unit.
 int DigitValue(wchar_t unit) {
     const wchar_t* digit = unit ? wcschr(kChineseDigits, unit) : nullptr;
@@ -183,6 +230,80 @@ String SexagenaryName(int year) {
     return name;
 }
 
+// The year of t, Gregorian digits (a PRC form already made so); t is no
+// longer than a year's four digits.
+int GregorianYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    // 建国年 holds no year at all; reading its empty digits as year 0
+    // would put a made-up date into the genealogy.
+    if (t.IsEmpty()) return sexagenary ? EraBadNumber : EraVague;
+    if (t.GetLength() > 4) return EraNoDate;
+    int year = 0;
+    for (int i = 0; i < t.GetLength(); ++i) {
+        const wchar_t u = t[i];
+        if (!Contains(kGregorianUnits, u)) return EraBadNumber;
+        int digit = 0;
+        if (u >= L'1' && u <= L'9') digit = u - L'0';
+        else if (u >= L'１' && u <= L'９') digit = u - L'０';
+        else if (const wchar_t* d = wcschr(kChineseDigits, u)) digit = static_cast<int>(d - kChineseDigits) + 1;
+        year = year * 10 + digit;
+    }
+    if (out) {
+        out->eraText = String(L"公元") + t + L"年";
+        out->gregorian = 1;
+    }
+    return year;
+}
+
+// The year of t, which begins with 民国.
+int MinguoYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    const int year = EraCalendar::ParseYearNumber(t.Mid(2), 1911, sexagenary, 1949);
+    if (year > EraNoDate && out) {
+        out->eraText = String(L"民国") + EraCalendar::FormatEraYear(year, EraRowMinguo);
+        out->gregorian = 0;
+    }
+    return year;
+}
+
+// The year of t by row's years, the row's pattern taking length units.
+int YearInRow(const String& t, int length, int row, const wchar_t* sexagenary) {
+    const EraRow& r = EraTable[row];
+    return EraCalendar::ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
+}
+
+// The year of t read against the era rows.
+int EraRowYear(const String& t, const wchar_t* sexagenary, DatePhrase* out) {
+    if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
+        return EraAmbiguous;
+    }
+    int length = 0;
+    int row = FindEraRow(t, length);
+    if (row < 0) return EraNoDate;
+    int year = YearInRow(t, length, row, sexagenary);
+    // The same name again, later in history: an era of another dynasty (天禧
+    // of 北宋 and of 西辽), a later ruler of one state (燕文公 of 春秋 and of
+    // 战国). A year past one row goes on to the next row of the name, as far
+    // as the links lead; a link back to an earlier row is not followed.
+    for (int from = row; year == EraOutOfRange && EraTable[from].link > from;) {
+        const int next = EraTable[from].link;
+        const int nextLength = Patterns().LongestMatch(next, t.c_str(), t.GetLength());
+        if (nextLength <= 0) break;
+        const int nextYear = YearInRow(t, nextLength, next, sexagenary);
+        if (nextYear > EraNoDate) {
+            year = nextYear;
+            row = next;
+            length = nextLength;
+        } else if (nextYear != EraOutOfRange) {
+            break;
+        }
+        from = next;
+    }
+    if (year > EraNoDate && out) {
+        out->eraText = t.Left(length) + EraCalendar::FormatEraYear(year, row);
+        out->gregorian = 0;
+    }
+    return year;
+}
+
 }  // namespace
 
 int EraCalendar::ParseDatePhrase(const wchar_t* phrase, DatePhrase* out) {
@@ -202,6 +323,7 @@ int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String&
     sexagenary.Empty();
     if (IsEmpty(phrase)) return EraNoDate;
     String copy = phrase;
+    int count = CutNoteBeforeYear(copy);
 
     // Whatever follows the year marker (生, 卒, a note) is not part of the date.
     RegExp& yearMarker = CachedRegex(0);
@@ -212,7 +334,7 @@ int EraCalendar::SplitDatePhrase(const wchar_t* phrase, String& eraText, String&
         copy = copy.Left(end);
     }
 
-    int count = CutNoise(copy);
+    count += CutNoise(copy);
 
     int p;
     RegExp& stemBranch = CachedRegex(1);
@@ -247,63 +369,14 @@ int EraCalendar::ParseEraYear(const wchar_t* eraText, const wchar_t* sexagenary,
     if (t.IsEmpty()) return EraNoDate;
 
     int year;
-    const wchar_t first = t[0];
-    if (Contains(L"一二12１２", first) || NormalizePrcYear(t, sexagenary)) {
-        // 建国年 holds no year at all; reading its empty digits as year 0
-        // would put a made-up date into the genealogy.
-        if (t.IsEmpty()) return sexagenary ? EraBadNumber : EraVague;
-        if (t.GetLength() > 4) return EraNoDate;
-        year = 0;
-        for (int i = 0; i < t.GetLength(); ++i) {
-            const wchar_t u = t[i];
-            if (!Contains(kGregorianUnits, u)) return EraBadNumber;
-            int digit = 0;
-            if (u >= L'1' && u <= L'9') digit = u - L'0';
-            else if (u >= L'１' && u <= L'９') digit = u - L'０';
-            else if (const wchar_t* d = wcschr(kChineseDigits, u)) digit = static_cast<int>(d - kChineseDigits) + 1;
-            year = year * 10 + digit;
-        }
-        if (out) {
-            out->eraText = String(L"公元") + t + L"年";
-            out->gregorian = 1;
-        }
+    if (Contains(L"一二12１２", t[0]) || NormalizePrcYear(t, sexagenary)) {
+        year = GregorianYear(t, sexagenary, out);
     } else if (t.Find(L"民国") == 0) {
-        year = ParseYearNumber(t.Mid(2), 1911, sexagenary, 1949);
-        if (year <= EraNoDate) return year;
-        if (out) {
-            out->eraText = String(L"民国") + FormatEraYear(year, EraRowMinguo);
-            out->gregorian = 0;
-        }
+        year = MinguoYear(t, sexagenary, out);
     } else {
-        if (sexagenary && wcsncmp(sexagenary, L"壬寅", 2) == 0 && (t == L"康熙" || t == L"清康熙")) {
-            return EraAmbiguous;
-        }
-        int length = 0;
-        int row = FindEraRow(t, length);
-        if (row < 0) return EraNoDate;
-        const EraRow& r = EraTable[row];
-        year = ParseYearNumber(t.Mid(length), r.first - 1, sexagenary, r.last + r.grace);
-        if (year == EraOutOfRange && r.link > row) {
-            // The same era name again, later in history (天禧 of 北宋 and of 西辽).
-            const EraRow& linked = EraTable[r.link];
-            int linkedLength = Patterns().LongestMatch(r.link, t.c_str(), t.GetLength());
-            if (linkedLength > 0) {
-                int linkedYear = ParseYearNumber(t.Mid(linkedLength), linked.first - 1, sexagenary,
-                                                 linked.last + linked.grace);
-                if (linkedYear > EraNoDate) {
-                    year = linkedYear;
-                    row = r.link;
-                    length = linkedLength;
-                }
-            }
-        }
-        if (year <= EraNoDate) return year;
-        if (out) {
-            out->eraText = t.Left(length) + FormatEraYear(year, row);
-            out->gregorian = 0;
-        }
+        year = EraRowYear(t, sexagenary, out);
     }
-    if (out) FormatSexagenary(year, out->sexagenary);
+    if (year > EraNoDate && out) FormatSexagenary(year, out->sexagenary);
     return year;
 }
 

@@ -28,7 +28,9 @@ public:
     // Year of a dating phrase, or a result code; out may be null.
     static int ParseDatePhrase(const wchar_t* phrase, DatePhrase* out);
     // Splits a phrase into the era text (with its year number) and the
-    // sexagenary; returns the units consumed beyond those two, or a result code.
+    // sexagenary; returns the units consumed beyond those two (noise words,
+    // notes, the spaces and notes between the year number and its 年), or a
+    // result code.
     static int SplitDatePhrase(const wchar_t* phrase, String& eraText, String& sexagenary);
     // Year of an era text with its year number; sexagenary and out may be null.
     static int ParseEraYear(const wchar_t* eraText, const wchar_t* sexagenary, DatePhrase* out);

@@ -1,6 +1,11 @@
 #include "genealogy/text/EraPatterns.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "foundation/String.h"
 #include "genealogy/text/EraTable.h"
@@ -26,12 +31,70 @@ int HexValue(wchar_t unit) {
     return -1;
 }
 
-}  // namespace
-
-struct EraPatterns::Fragment {
+// What one piece of a pattern reads to: the positions a match may begin
+// and end with.
+struct Fragment {
     bool nullable = true;    // it may take no unit at all
     std::vector<int> first;  // positions its matches begin with
     std::vector<int> last;   // positions its matches end with
+};
+
+}  // namespace
+
+class EraPatterns::Automaton {
+public:
+    Automaton();
+
+    // Reads text until no position is left; every length at which some
+    // row's last part ends is a match, and the longest one wins. onlyRow >= 0
+    // follows that row alone.
+    int Run(const wchar_t* text, int length, int onlyRow, int& matchLength);
+    // Whether the row was read (and not left out).
+    bool HasRow(int row) const { return !rowNodes_[row].empty(); }
+
+private:
+    class PartReader;
+
+    // One part of a row pattern (a dynasty, an emperor or an era pattern)
+    // following the same parts before it. Rows that begin alike share their
+    // first parts, so a long run of one dynasty is walked once, not once for
+    // every row of that dynasty.
+    struct Node {
+        int parent;
+        bool starred;           // every part but a row's last may repeat or be left out
+        std::vector<int> first;  // positions a match of the part begins with
+        std::vector<int> last;   // positions a match of the part ends with
+        std::vector<int> children;
+        int firstRow;            // for a row's last part: the earliest row it ends
+    };
+
+    bool AddRow(int row);
+    int NodeFor(int parent, const wchar_t* pattern, bool starred);
+    int NewPosition(const std::vector<wchar_t>& units, int node);
+    void Link(const std::vector<int>& from, const std::vector<int>& to);
+    void Finish();
+    bool OnRowPath(int position, int row) const;
+
+    std::vector<Node> nodes_;
+    std::map<std::tuple<int, std::wstring, bool>, int> nodeIndex_;
+    // Per position: the node it belongs to, and while building, the units it
+    // takes and the positions that may follow it. Position 0 stands before
+    // the text.
+    std::vector<int> nodeOf_;
+    std::vector<std::vector<wchar_t>> unitsOf_;
+    std::vector<std::vector<int>> follows_;
+    // Per position, its moves sorted by unit: moves_[moveStart_[p] ..
+    // moveStart_[p + 1]) are (unit, next position) pairs.
+    std::vector<std::pair<wchar_t, int>> moves_;
+    std::vector<int> moveStart_;
+    std::vector<int> acceptingNode_;  // per position: the last part it ends, -1 for none
+    std::vector<std::vector<int>> rowNodes_;  // per row: its parts' nodes, empty for a row left out
+
+    // Scratch of Run.
+    std::vector<int> current_;
+    std::vector<int> next_;
+    std::vector<unsigned> seen_;
+    unsigned stamp_ = 0;
 };
 
 // Reads one part's pattern in RegExp's syntax into positions of the
@@ -39,9 +102,9 @@ struct EraPatterns::Fragment {
 // refuses to compile, a repetition of what can match nothing among them, and
 // the forms no era pattern uses (".", anchors, negated classes and ranges):
 // a row with such a part is left out, as a row that does not compile would be.
-class EraPatterns::PartReader {
+class EraPatterns::Automaton::PartReader {
 public:
-    PartReader(const wchar_t* pattern, EraPatterns* owner, int node) : p_(pattern), owner_(owner), node_(node) {}
+    PartReader(const wchar_t* pattern, Automaton* owner, int node) : p_(pattern), owner_(owner), node_(node) {}
 
     bool Read(Fragment& out) {
         if (IsEmpty(p_)) return false;
@@ -168,11 +231,11 @@ private:
     }
 
     const wchar_t* p_;
-    EraPatterns* owner_;
+    Automaton* owner_;
     int node_;
 };
 
-EraPatterns::EraPatterns() {
+EraPatterns::Automaton::Automaton() {
     nodes_.push_back(Node{-1, false, {}, {}, {}, -1});
     NewPosition({}, 0);  // before the text
     rowNodes_.resize(EraSearchedRows);
@@ -180,16 +243,7 @@ EraPatterns::EraPatterns() {
     Finish();
 }
 
-String EraPatterns::RowPattern(int row) {
-    const EraRow& r = EraTable[row];
-    String pattern = L"^";
-    if (!IsEmpty(r.dynasty)) pattern = pattern + L"(" + r.dynasty + L")*";
-    if (r.emperor) pattern = pattern + L"(" + r.emperor + L")*";
-    if (r.era) pattern = pattern + L"(" + r.era + L")*";
-    return pattern.Left(pattern.GetLength() - 1);
-}
-
-bool EraPatterns::AddRow(int row) {
+bool EraPatterns::Automaton::AddRow(int row) {
     const EraRow& r = EraTable[row];
     const wchar_t* parts[3];
     int count = 0;
@@ -213,7 +267,7 @@ bool EraPatterns::AddRow(int row) {
     return true;
 }
 
-int EraPatterns::NodeFor(int parent, const wchar_t* pattern, bool starred) {
+int EraPatterns::Automaton::NodeFor(int parent, const wchar_t* pattern, bool starred) {
     const auto key = std::make_tuple(parent, std::wstring(pattern), starred);
     const auto found = nodeIndex_.find(key);
     if (found != nodeIndex_.end()) return found->second;
@@ -229,18 +283,18 @@ int EraPatterns::NodeFor(int parent, const wchar_t* pattern, bool starred) {
     return node;
 }
 
-int EraPatterns::NewPosition(const std::vector<wchar_t>& units, int node) {
+int EraPatterns::Automaton::NewPosition(const std::vector<wchar_t>& units, int node) {
     nodeOf_.push_back(node);
     unitsOf_.push_back(units);
     follows_.emplace_back();
     return static_cast<int>(nodeOf_.size()) - 1;
 }
 
-void EraPatterns::Link(const std::vector<int>& from, const std::vector<int>& to) {
+void EraPatterns::Automaton::Link(const std::vector<int>& from, const std::vector<int>& to) {
     for (int position : from) Append(follows_[position], to);
 }
 
-void EraPatterns::Finish() {
+void EraPatterns::Automaton::Finish() {
     // After a part come its next parts; a next part that may be left out
     // lets the ones after it come as well. A child always has a higher
     // index than its parent.
@@ -280,25 +334,12 @@ void EraPatterns::Finish() {
     seen_.assign(positions, 0);
 }
 
-bool EraPatterns::OnRowPath(int position, int row) const {
+bool EraPatterns::Automaton::OnRowPath(int position, int row) const {
     const std::vector<int>& path = rowNodes_[row];
     return std::find(path.begin(), path.end(), nodeOf_[position]) != path.end();
 }
 
-int EraPatterns::FindRow(const wchar_t* text, int length, int& matchLength) {
-    return Run(text, length, -1, matchLength);
-}
-
-int EraPatterns::LongestMatch(int row, const wchar_t* text, int length) {
-    if (row < 0 || row >= EraSearchedRows || rowNodes_[row].empty()) return -1;
-    int matchLength = 0;
-    return Run(text, length, row, matchLength) >= 0 ? matchLength : -1;
-}
-
-// Reads text until no position is left; every length at which some row's
-// last part ends is a match, and the longest one wins. onlyRow >= 0 follows
-// that row alone.
-int EraPatterns::Run(const wchar_t* text, int length, int onlyRow, int& matchLength) {
+int EraPatterns::Automaton::Run(const wchar_t* text, int length, int onlyRow, int& matchLength) {
     int best = -1;
     matchLength = 0;
     const int onlyLast = onlyRow >= 0 ? rowNodes_[onlyRow].back() : -1;
@@ -333,4 +374,27 @@ int EraPatterns::Run(const wchar_t* text, int length, int onlyRow, int& matchLen
         current_.swap(next_);
     }
     return best;
+}
+
+EraPatterns::EraPatterns() : automaton_(new Automaton) {}
+
+EraPatterns::~EraPatterns() = default;
+
+String EraPatterns::RowPattern(int row) {
+    const EraRow& r = EraTable[row];
+    String pattern = L"^";
+    if (!IsEmpty(r.dynasty)) pattern = pattern + L"(" + r.dynasty + L")*";
+    if (r.emperor) pattern = pattern + L"(" + r.emperor + L")*";
+    if (r.era) pattern = pattern + L"(" + r.era + L")*";
+    return pattern.Left(pattern.GetLength() - 1);
+}
+
+int EraPatterns::FindRow(const wchar_t* text, int length, int& matchLength) {
+    return automaton_->Run(text, length, -1, matchLength);
+}
+
+int EraPatterns::LongestMatch(int row, const wchar_t* text, int length) {
+    if (row < 0 || row >= EraSearchedRows || !automaton_->HasRow(row)) return -1;
+    int matchLength = 0;
+    return automaton_->Run(text, length, row, matchLength) >= 0 ? matchLength : -1;
 }

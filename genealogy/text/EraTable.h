@@ -8,7 +8,8 @@ struct EraRow {
     const wchar_t* era;      // RegExp pattern, null for rulers counted by reign years
     short first;             // first year; negative years are BC
     short last;              // the year the era gave way to the next
-    short link;              // a row with the same era name, -1 for none
+    short link;              // a row with the same era name, or the next ruler of the
+                             // same name in the state; -1 for none
     short grace;             // a year y is in the row when first <= y < last + grace
 };
 

@@ -504,4 +504,59 @@ TEST_F(EntryCheckerTest, FormatsOnlyWhatChangesAndWithoutChangeNotifications) {
     Subclass::Remove(node);
 }
 
+// A character typed after a mark comes in with the look the check gives
+// it, so the check formats no text for it: under Wine every format change
+// of text rewraps the paragraph, which on a long text costs more than the
+// rest of the keystroke. Where the mark does not go on (after a child
+// list), the typed character comes in plain.
+TEST_F(EntryCheckerTest, ACharacterTypedAfterAMarkComesInWithTheLookTheCheckGivesIt) {
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+        wchar_t typed;
+        char look;  // of the typed character
+    };
+    const Case cases[] = {
+        {"a run of one keyword", L"张三，李四长子，字字字字字字", L'甲', 'S'},
+        {"a repeated keyword after a run of commas", L"张三，李四长子，字甲号乙行丙，，，，，，号乙", L'丙', 'S'},
+        {"a text without a comma", L"张三李四", L'王', 'R'},
+        {"after a repeated child list", L"张三，李四长子，养子一/甲/，养子一/乙/", L'丙', '.'},
+        {"after a child list without names", L"张三，李四长子，生子", L'丙', '.'},
+    };
+    struct Probe {
+        int textFormats = 0;
+    } probe;
+    SubclassNode* node = Subclass::Add(
+        editor_,
+        [](SubclassNode* node, HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == EM_SETCHARFORMAT && wParam == SCF_SELECTION) {
+                CHARRANGE range = {};
+                SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+                if (range.cpMin != range.cpMax) ++static_cast<Probe*>(Subclass::Data(node))->textFormats;
+            }
+            return Subclass::CallNext(node, message, wParam, lParam);
+        },
+        &probe);
+    ASSERT_NE(node, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring text = c.text;
+        Check(text);
+        // The caret at the end, where the user goes on typing.
+        const int end = static_cast<int>(text.size());
+        CHARRANGE caret = {end, end};
+        SendMessageW(editor_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        EntryChecker::CheckText(editor_, 1, EntryChecker::EditorText(editor_), 0);
+        probe.textFormats = 0;
+        SendMessageW(editor_, WM_CHAR, c.typed, 1);
+        const String typed = EntryChecker::EditorText(editor_);
+        ASSERT_EQ(std::wstring(typed.c_str()), text + c.typed);
+        const std::string looks = Looks(editor_, typed.GetLength());
+        EXPECT_EQ(looks, ComputedLooks(typed));
+        EXPECT_EQ(looks.back(), c.look);
+        EXPECT_EQ(probe.textFormats, 0);
+    }
+    Subclass::Remove(node);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <richedit.h>
 #include <ole2.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 namespace {
 
 using guidriver::ClearClipboard;
+using guidriver::PressKeys;
+using guidriver::WaitUntil;
 using guidriver::SetClipboardText;
 using testsupport::Utf8;
 
@@ -558,6 +561,49 @@ TEST_F(EntryEditTest, RightButtonPopsUpTheMenuAndRunsTheChosenCommand) {
     SendMessageW(editor_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
     EXPECT_EQ(range.cpMin, 0);
     EXPECT_GE(range.cpMax, 7);
+}
+
+// The Apps key, as the keyboard gives it, through this thread's loop: the
+// menu opens under the caret with its seven items, and Escape closes it
+// with the text as it was.
+TEST_F(EntryEditTest, TheAppsKeyPopsUpTheMenuUnderTheCaret) {
+    const std::wstring text = L"张三，李四长子";
+    SetWindowTextW(editor_, text.c_str());
+    ASSERT_TRUE(SetClipboardText(L"甲"));
+    ASSERT_TRUE(fwtest::Activate(host_));
+    SetFocus(editor_);
+    Select(editor_, 3, 3);
+    fwtest::PumpPending();
+    POINT caret = {};
+    ASSERT_TRUE(GetCaretPos(&caret));
+    ClientToScreen(editor_, &caret);
+    int count = 0;
+    std::vector<std::pair<UINT, bool>> shown;
+    RECT placed = {};
+    fwtest::Script script([&] {
+        HWND popup = fwtest::FindThreadWindow(L"#32768", nullptr);
+        if (!popup) return false;
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+        if (!menu) return false;
+        count = GetMenuItemCount(menu);
+        shown = MenuItems(menu);
+        GetWindowRect(popup, &placed);
+        PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        return true;
+    });
+    PressKeys({}, VK_APPS);
+    EXPECT_TRUE(WaitUntil([&] {
+        fwtest::PumpPending();
+        return script.Done();
+    }, 10000));
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(shown, Items(false, false, true, false, true, true));
+    // At the caret's left, below the top of its line.
+    EXPECT_LE(std::abs(placed.left - caret.x), 2) << placed.left << " " << caret.x;
+    EXPECT_GT(placed.top, caret.y);
+    EXPECT_LT(placed.top, caret.y + 40);
+    EXPECT_EQ(TextOf(editor_), text);
+    EXPECT_EQ(GetFocus(), editor_);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,11 +20,13 @@
 
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
+#include "app/EntryChecker.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
+#include "ui/framework/Controls.h"
 
 namespace {
 
@@ -170,6 +174,88 @@ std::string RowName(HWND dialog, const PasteRow& row) {
            Utf8(ClassName(GetDlgItem(dialog, row.field)).c_str()) + ")";
 }
 
+std::wstring ClipboardText() {
+    String text;
+    return GetClipboardText(text) ? std::wstring(text.c_str()) : std::wstring(L"(none)");
+}
+
+// The selection of an editor of another process.
+std::pair<int, int> SelectionOf(HWND editor) {
+    DWORD_PTR packed = 0;
+    SendMessageTimeoutW(editor, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, kKeyTimeoutMs, &packed);
+    return {LOWORD(packed), HIWORD(packed)};
+}
+
+void SelectIn(HWND editor, int start, int end) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(editor, EM_SETSEL, start, end, SMTO_ABORTIFHUNG, kKeyTimeoutMs, &result);
+}
+
+// The look of every character of an editor of another process: "." plain,
+// "R" red, "S" red with strikeout, "?" anything else.
+std::string LooksOf(HWND editor, int length) {
+    std::string looks;
+    for (int i = 0; i < length; ++i) {
+        CHARFORMAT2W format = {};
+        if (!RichEditFormat(editor, i, i + 1, format)) return looks + "(unread)";
+        const COLORREF colour = (format.dwEffects & CFE_AUTOCOLOR) ? RGB(0, 0, 0) : format.crTextColor;
+        const bool strike = (format.dwEffects & CFE_STRIKEOUT) != 0;
+        if ((format.dwEffects & CFE_UNDERLINE) == 0 && colour == RGB(0, 0, 0) && !strike)
+            looks += '.';
+        else if ((format.dwEffects & CFE_UNDERLINE) == 0 && colour == EntryChecker::kRed)
+            looks += strike ? 'S' : 'R';
+        else
+            looks += '?';
+    }
+    return looks;
+}
+
+std::string CheckerLooks(const std::wstring& text) {
+    std::string looks;
+    for (unsigned char look : EntryChecker::ComputeLooks(String(text.c_str()), 1, 0))
+        looks += look == EntryChecker::kPlain ? '.' : look == EntryChecker::kError ? 'R' : 'S';
+    return looks;
+}
+
+// How the editor's menu is asked for from the keyboard.
+enum class MenuKey { kApps, kShiftF10 };
+
+void PressMenuKey(MenuKey key) {
+    if (key == MenuKey::kApps)
+        PressKeys({}, VK_APPS);
+    else
+        PressKeys({VK_SHIFT}, VK_F10);
+}
+
+// A walk through the editor's menu: the keys pressed in it and what must
+// come of them, from kMenuText with kMenuSelection selected and kMenuClipboard
+// on the clipboard.
+struct MenuRow {
+    const char* what;
+    WORD key;  // VK_DOWN or VK_UP, pressed `times` times, then Enter
+    int times;
+    const wchar_t* text;       // the editor's text after
+    const wchar_t* clipboard;  // the clipboard after
+};
+
+const wchar_t kMenuText[] = L"张三，张二长子";
+const int kMenuSelection[2] = {3, 5};  // 张二
+const wchar_t kMenuClipboard[] = L"王";
+
+// Six commands and a separator: walking down reaches each command in turn
+// and the seventh step is the first command again; up from the start is
+// the last one, 全部删除, the one without a shortcut.
+const MenuRow kMenuRows[] = {
+    {"剪切", VK_DOWN, 1, L"张三，长子", L"张二"},
+    {"复制", VK_DOWN, 2, kMenuText, L"张二"},
+    {"粘贴", VK_DOWN, 3, L"张三，王长子", kMenuClipboard},
+    {"删除", VK_DOWN, 4, L"张三，长子", kMenuClipboard},
+    {"全选", VK_DOWN, 5, kMenuText, kMenuClipboard},
+    {"全部删除", VK_DOWN, 6, L"", kMenuClipboard},
+    {"past the last command, 剪切 again", VK_DOWN, 7, L"张三，长子", L"张二"},
+    {"up to 全部删除", VK_UP, 1, L"", kMenuClipboard},
+};
+
 // The real program of one build, skinned (false) or without its theme.
 class EntryKeys : public testing::TestWithParam<bool> {
 protected:
@@ -259,6 +345,71 @@ protected:
         }
     }
 
+    // Opens the focused editor's menu from the keyboard; the menu, or null.
+    HWND OpenMenuByKey(MenuKey key) {
+        PressMenuKey(key);
+        return WaitForPopupMenu(pid_, kKeyTimeoutMs);
+    }
+
+    // The editor's menu asked for from the keyboard: it opens under the
+    // caret; Escape closes it with the text as it was and the keys going to
+    // the editor again. With `walk`, each command is reached with the arrow
+    // keys and run with Enter (kMenuRows).
+    void RunMenuByKeyboard(HWND dialog, int editorId, MenuKey key, bool walk, const std::wstring& shot = L"") {
+        HWND editor = GetDlgItem(dialog, editorId);
+        SetText(dialog, editorId, kMenuText);
+        ASSERT_TRUE(FocusControl(dialog, editorId));
+        RECT caret = {};
+        ASSERT_TRUE(WaitUntil([&] { return CaretRect(dialog, caret); }, kKeyTimeoutMs));
+        ASSERT_TRUE(SetClipboardText(kMenuClipboard));
+        HWND menu = OpenMenuByKey(key);
+        ASSERT_NE(menu, nullptr) << "no menu opened";
+        RECT placed = {};
+        GetWindowRect(menu, &placed);
+        EXPECT_LE(std::abs(placed.left - caret.left), 2) << placed.left << " against the caret's " << caret.left;
+        EXPECT_GT(placed.top, caret.top);
+        EXPECT_LE(placed.top, caret.bottom + 8) << placed.top << " against the caret's " << caret.bottom;
+        if (!shot.empty()) {
+            SendTo(dialog, WM_NULL);
+            Screenshot(menu, inprocess::ScreenshotFolder() + shot + L".bmp");
+            // The dialog with the menu over it, to see where it opened.
+            Screenshot(dialog, inprocess::ScreenshotFolder() + shot + L"-in-the-dialog.bmp");
+        }
+        PressKeys({}, VK_ESCAPE);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, kKeyTimeoutMs));
+        SendTo(dialog, WM_NULL);
+        EXPECT_EQ(GetText(dialog, editorId), kMenuText);
+        EXPECT_EQ(ClipboardText(), kMenuClipboard);
+        EXPECT_EQ(FocusOf(dialog), editor);
+        // The keys go to the editor again, not to a menu mode of the dialog.
+        TypeKeys(L"甲");
+        EXPECT_TRUE(WaitUntil([&] { return GetText(dialog, editorId) == std::wstring(kMenuText) + L"甲"; },
+                              kKeyTimeoutMs))
+            << Utf8(GetText(dialog, editorId).c_str());
+        if (!walk) return;
+        for (const MenuRow& row : kMenuRows) {
+            SCOPED_TRACE(row.what);
+            SetText(dialog, editorId, kMenuText);
+            ASSERT_TRUE(FocusControl(dialog, editorId));
+            SelectIn(editor, kMenuSelection[0], kMenuSelection[1]);
+            ASSERT_TRUE(SetClipboardText(kMenuClipboard));
+            menu = OpenMenuByKey(key);
+            ASSERT_NE(menu, nullptr) << "no menu opened";
+            for (int i = 0; i < row.times; ++i) PressKeys({}, row.key);
+            PressKeys({}, VK_RETURN);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, kKeyTimeoutMs));
+            SendTo(dialog, WM_NULL);
+            EXPECT_TRUE(WaitUntil([&] { return GetText(dialog, editorId) == row.text; }, kKeyTimeoutMs))
+                << Utf8(GetText(dialog, editorId).c_str());
+            EXPECT_EQ(ClipboardText(), row.clipboard);
+            if (std::string(row.what) == "全选") {
+                const std::pair<int, int> selection = SelectionOf(editor);
+                EXPECT_EQ(selection.first, 0);
+                EXPECT_GE(selection.second, static_cast<int>(wcslen(kMenuText)));
+            }
+        }
+    }
+
     std::unique_ptr<ProgramRun> run_;
     unsigned bookId_ = 0;
     DWORD pid_ = 0;
@@ -315,6 +466,49 @@ TEST_P(TreeEntryKeys, EveryPasteGoesThroughTheFieldsFilter) {
     const std::vector<appfixture::Record> records = Records();
     ASSERT_EQ(records.size(), 2u);
     ExpectStoredFields(records[1], kAsPlainField, kAsLetterField);
+}
+
+// The Apps key; the tree-entry dialog takes F10 for itself (no menu mode),
+// Shift+F10 included.
+TEST_P(TreeEntryKeys, TheEditorsMenuOpensFromTheKeyboard) {
+    HWND dialog = Open(L"zupu_plain", IDC_TREE);
+    ASSERT_NE(dialog, nullptr);
+    RunMenuByKeyboard(dialog, IDC_ENTRY_TEXT, MenuKey::kApps, true,
+                      GetParam() ? L"" : L"Editor-menu-by-the-Apps-key-skinned");
+}
+
+// What is typed after a mark takes the look the check gives it: the value
+// of a keyword runs on, a child list ends at its "/".
+TEST_P(TreeEntryKeys, TypedTextTakesTheMarksTheCheckerGives) {
+    HWND dialog = Open(L"zupu_plain", IDC_TREE);
+    ASSERT_NE(dialog, nullptr);
+    HWND editor = GetDlgItem(dialog, IDC_ENTRY_TEXT);
+    struct Row {
+        const char* what;
+        const wchar_t* start;
+        const wchar_t* typed;
+        char look;  // of the last character typed
+    };
+    const Row rows[] = {
+        {"after a run of one keyword", L"张三，张二长子，字字字字", L"甲", 'S'},
+        {"after a repeated child list", L"张三，张二长子，养子一/甲/，养子一/乙/", L"丙", '.'},
+        {"after a repeated child list and a comma", L"张三，张二长子，养子一/甲/，养子一/乙/", L"，丙", '.'},
+        {"after a text without a comma", L"张三张二", L"长子", 'R'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetText(dialog, IDC_ENTRY_TEXT, row.start);
+        ASSERT_TRUE(FocusControl(dialog, IDC_ENTRY_TEXT));
+        TypeKeys(row.typed);
+        const std::wstring expected = std::wstring(row.start) + row.typed;
+        ASSERT_TRUE(WaitUntil([&] { return GetText(dialog, IDC_ENTRY_TEXT) == expected; }, kKeyTimeoutMs))
+            << Utf8(GetText(dialog, IDC_ENTRY_TEXT).c_str());
+        SendTo(dialog, WM_NULL);
+        const std::string looks = LooksOf(editor, static_cast<int>(expected.size()));
+        EXPECT_EQ(looks, CheckerLooks(expected));
+        ASSERT_FALSE(looks.empty());
+        EXPECT_EQ(looks.back(), row.look);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, TreeEntryKeys, testing::Values(false, true), BuildName);
@@ -377,6 +571,13 @@ TEST_P(SimpleEntryKeys, EveryPasteGoesThroughTheFieldsFilterAlsoInTheJunction) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].predecessor, kAsPlainField);
     ExpectStoredFields(records[1], kAsPlainField, kAsPlainField);
+}
+
+TEST_P(SimpleEntryKeys, TheEditorsMenuOpensFromTheKeyboard) {
+    HWND dialog = Open(L"zupu_simple", IDC_SIMPLE_TEXT);
+    ASSERT_NE(dialog, nullptr);
+    RunMenuByKeyboard(dialog, IDC_SIMPLE_TEXT, MenuKey::kApps, true);
+    RunMenuByKeyboard(dialog, IDC_SIMPLE_TEXT, MenuKey::kShiftF10, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SimpleEntryKeys, testing::Values(false, true), BuildName);
@@ -449,6 +650,15 @@ TEST_P(EditTextKeys, EveryPasteGoesThroughTheFieldsFilter) {
     const std::vector<appfixture::Record> records = Records();
     ASSERT_EQ(records.size(), 1u);
     ExpectStoredFields(records[0], kAsPlainField, kAsPlainField);
+}
+
+TEST_P(EditTextKeys, TheEditorsMenuOpensFromTheKeyboard) {
+    HWND entry = Open(L"zupu_plain", IDC_TREE);
+    ASSERT_NE(entry, nullptr);
+    HWND dialog = OpenEditor(entry);
+    ASSERT_NE(dialog, nullptr);
+    RunMenuByKeyboard(dialog, IDC_EDIT_TEXT_TEXT, MenuKey::kApps, true);
+    RunMenuByKeyboard(dialog, IDC_EDIT_TEXT_TEXT, MenuKey::kShiftF10, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EditTextKeys, testing::Values(false, true), BuildName);

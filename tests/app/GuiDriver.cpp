@@ -530,6 +530,30 @@ void SelectTreeItem(HWND tree, HTREEITEM item) {
     Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
+bool RichEditFormat(HWND richEdit, int start, int end, CHARFORMAT2W& format) {
+    RemoteBlock block(richEdit, 2 * sizeof(CHARRANGE) + sizeof(CHARFORMAT2W));
+    if (!block.Valid()) return false;
+    const size_t wanted = sizeof(CHARRANGE), formatAt = 2 * sizeof(CHARRANGE);
+    const CHARRANGE range = {start, end};
+    CHARFORMAT2W empty = {};
+    empty.cbSize = sizeof(empty);
+    if (!block.Write(wanted, &range, sizeof(range)) || !block.Write(formatAt, &empty, sizeof(empty))) return false;
+    Send(richEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(block.At(0)));
+    Send(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(block.At(wanted)));
+    Send(richEdit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(block.At(formatAt)));
+    Send(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(block.At(0)));
+    return block.Read(formatAt, &format, sizeof(format));
+}
+
+bool CaretRect(HWND window, RECT& rect) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndCaret) return false;
+    rect = info.rcCaret;
+    MapWindowPoints(info.hwndCaret, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return true;
+}
+
 bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);

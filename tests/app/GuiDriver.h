@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <functional>
 #include <initializer_list>
@@ -124,6 +125,12 @@ std::vector<TreeItem> TreeItems(HWND tree);
 HTREEITEM FindTreeItem(HWND tree, const std::wstring& prefix);
 HTREEITEM TreeSelection(HWND tree);
 void SelectTreeItem(HWND tree, HTREEITEM item);
+// The character format of [start, end) of a RichEdit of any process, as
+// EM_GETCHARFORMAT gives it for that selection; the selection is given back.
+bool RichEditFormat(HWND richEdit, int start, int end, CHARFORMAT2W& format);
+// The caret of the window's thread in screen coordinates; false when the
+// thread shows none.
+bool CaretRect(HWND window, RECT& rect);
 // Bytes at an address of the window's process (an item's data, say).
 bool ReadWindowProcessMemory(HWND window, LPARAM address, void* out, size_t size);
 

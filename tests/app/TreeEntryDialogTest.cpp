@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/FailingFileLayer.h"
 #include "store/RowScan.h"
 #include "store/Statements.h"
 #include "support/TestSupport.h"
@@ -879,6 +882,106 @@ TEST_F(TreeDialogTest, SavingRenumbersAVolumeEnteredGenerationByGeneration) {
     }
 }
 
+// A record stored by another tool with its own ID, as "ID,谱名,父辈,世数".
+bool StoreWithId(const std::wstring& path, unsigned lineage, long long id, const std::wstring& name, int parent,
+                 int generation) {
+    return appfixture::Exec(path, L"INSERT INTO \"第一卷\"(ID,PUWEN,卷系,父辈,世数) VALUES(" + std::to_wstring(id) +
+                                      L",'" + name + L"，某子'," + std::to_wstring(lineage) + L"," +
+                                      std::to_wstring(parent) + L"," + std::to_wstring(generation) + L")");
+}
+
+// Presses 保存所移动的节点 and waits for it to end: the text of the message
+// it showed, answered, or empty when it saved.
+std::wstring SaveMoves(HWND window, DWORD self) {
+    PostCommand(window, IDC_TREE_SAVE_MOVES);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        box = WaitForMessageBox(self, kAppName, 0);
+        return box != nullptr || !IsEnabled(window, IDC_TREE_SAVE_MOVES);
+    }));
+    if (box == nullptr) return L"";
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+    return text;
+}
+
+// Moving records aside past every ID counts from the least one too: IDs at
+// or below 0 must not meet the IDs of the others on the way.
+TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
+    AddFamily();
+    ASSERT_TRUE(StoreWithId(path_, bookId_, 0, L"零祖", -1, 1));
+    ASSERT_TRUE(StoreWithId(path_, bookId_, -3, L"负子", 0, 2));
+    std::wstring message;
+    std::vector<std::wstring> saved;
+    Run([&](HWND window, DWORD self) {
+        Select(window, L"李始祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        message = SaveMoves(window, self);
+        saved = Outline(Tree(window));
+    });
+    EXPECT_EQ(L"", message);
+    const std::vector<std::wstring> expected = {
+        L"零祖【第1世】",   L"  负子【第2世】",     L"李始祖【第1世】", L"张始祖【第1世】",
+        L"  张长房【第2世】", L"    张孙甲【第3世】", L"  张二房【第2世】",
+    };
+    EXPECT_EQ(expected, saved) << Joined(saved);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 零祖", L"2 1 2 1 负子", L"3 -1 1 1 李始祖", L"4 -1 1 1 张始祖",
+                                         L"5 4 2 1 张长房", L"6 5 3 1 张孙甲", L"7 4 2 1 张二房"}),
+              RecordLines(Records()));
+    std::vector<std::wstring> reloaded;
+    Run([&](HWND window, DWORD) { reloaded = Outline(Tree(window)); });
+    EXPECT_EQ(expected, reloaded) << Joined(reloaded);
+}
+
+// The tree and the dialogs name records by 32-bit IDs, and AUTOINCREMENT
+// counts on from the greatest ID a volume ever held. On a volume whose
+// greatest ID is 2147483647 (only another tool writes one) a new person
+// would get an ID past that: every add is refused with the reason and
+// nothing is stored. Saving moves still works, and brings the IDs back to
+// 1..n.
+TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
+    AddFamily();
+    ASSERT_TRUE(StoreWithId(path_, bookId_, INT_MAX, L"末祖", -1, 1));
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    std::wstring sibling, child, text, saveMessage;
+    std::vector<std::wstring> fileAfterAdds, saved;
+    Run([&](HWND window, DWORD self) {
+        // A sibling between founders, which renumbers the volume.
+        Select(window, L"张始祖");
+        SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDC_ENTRY_ADD_SIBLING)));
+        HWND box = WaitForMessageBox(self, kAppName, 5000);
+        ASSERT_NE(nullptr, box);
+        inprocess::KeepScreenshot(box, L"tree-id-limit");
+        sibling = MessageBoxText(box);
+        EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+        // A child, which does not.
+        Select(window, L"李始祖");
+        ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
+        child = AnswerNext(window, self, IDOK);
+        text = GetText(window, IDC_ENTRY_TEXT);
+        fileAfterAdds = appfixture::RowDump(path_, kVolume);
+        Select(window, L"末祖");
+        Move(window, self, IDC_TREE_MOVE_UP);
+        saveMessage = SaveMoves(window, self);
+        saved = Outline(Tree(window));
+    });
+    const std::wstring refusal =
+        L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+    EXPECT_EQ(refusal, sibling);
+    EXPECT_EQ(refusal, child);
+    EXPECT_EQ(L"赵始祖，赵某长子", text) << "what was typed is kept";
+    EXPECT_EQ(before, fileAfterAdds);
+    EXPECT_EQ(L"", saveMessage);
+    EXPECT_EQ((std::vector<std::wstring>{L"张始祖【第1世】", L"  张长房【第2世】", L"    张孙甲【第3世】",
+                                         L"  张二房【第2世】", L"末祖【第1世】", L"李始祖【第1世】"}),
+              saved)
+        << Joined(saved);
+    EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 2 3 1 张孙甲", L"4 1 2 1 张二房",
+                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖"}),
+              RecordLines(Records()));
+}
+
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
     // 无父 shows at the top level like a founder and keeps its ID when saved.
     ASSERT_NO_FATAL_FAILURE(AddRecordsThatDoNotFit());
@@ -1508,6 +1611,78 @@ TEST_F(TreeDialogTest, FailedChangesLeaveTreeAndFileAsTheyWere) {
     }
 }
 
+// A disk that fails one write of the data file during an add that changes
+// more of the file than the cache holds (a person with a photo, the cache
+// shrunk to a few pages), so that SQLite writes pages before the commit: each
+// write of the save fails in turn, and the user tries again after each failure.
+// Every failure says so, stores nothing and keeps the typed text and the
+// photo; once the save no longer meets the failure it is stored whole.
+TEST_F(TreeDialogTest, AnAddOnADiskThatFailsAWriteSaysSoAndStoresNothing) {
+    AddFamily();
+    const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
+    TreeEntryDialog dialog;
+    std::vector<unsigned char> photo(96 * 1024);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<unsigned char>(i * 7 + i / 1024);
+    dialog.photo1.Assign(photo.data(), photo.size());
+    storetest::FailingFileLayer disk;
+    ASSERT_TRUE(disk.Installed());
+    using File = storetest::FailingFileLayer::File;
+    using Call = storetest::FailingFileLayer::Call;
+    int failures = 0;
+    bool stored = false;
+    std::vector<std::string> faults;
+    Run(
+        [&](HWND window, DWORD self) {
+            // The dialog keeps up to 64 MB of the file in memory.
+            ASSERT_TRUE(g_appState.database.Exec(L"PRAGMA cache_size=5"));
+            SetText(window, IDC_ENTRY_TEXT, L"李长子，李始祖长子");
+            for (int n = 1; n <= 100 && !stored; ++n) {
+                const std::string at = "write " + std::to_string(n) + ": ";
+                Select(window, L"李始祖");
+                disk.FailNth(File::Database, Call::Write, n);
+                ASSERT_TRUE(LeftClick(GetDlgItem(window, IDOK)));
+                HWND box = nullptr;
+                ASSERT_TRUE(WaitUntil([&] {
+                    box = WaitForMessageBox(self, kAppName, 0);
+                    return box != nullptr || GetText(window, IDC_ENTRY_TEXT).empty();
+                }));
+                const bool failed = disk.Failed();
+                disk.FailNth(File::Database, Call::Write, 0);
+                if (!box) {
+                    stored = true;
+                    if (failed) faults.push_back(at + "failed, and the add was stored");
+                    break;
+                }
+                ++failures;
+                const std::wstring message = MessageBoxText(box);
+                EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+                if (message != L"保存失败！") faults.push_back(at + Utf8(message.c_str()));
+                if (GetText(window, IDC_ENTRY_TEXT) != L"李长子，李始祖长子") faults.push_back(at + "the text is gone");
+                if (dialog.photo1.size != photo.size()) faults.push_back(at + "the photo is gone");
+                if (appfixture::RowDump(path_, kVolume) != before) faults.push_back(at + "the file changed");
+            }
+        },
+        &dialog);
+    std::string listed;
+    for (const std::string& fault : faults) listed += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << listed;
+    EXPECT_GT(failures, 2) << "the save wrote pages before its commit";
+    EXPECT_TRUE(stored);
+
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    {
+        DbStatement check(db);
+        ASSERT_TRUE(check.Prepare(L"PRAGMA integrity_check"));
+        EXPECT_STREQ(L"ok", check.GetText(0));
+    }
+    EXPECT_EQ(static_cast<int>(photo.size()), db.QueryInt(L"SELECT length(相片1) FROM \"第一卷\" WHERE ID = 6"));
+    db.Close();
+    const std::vector<std::wstring> lines = RecordLines(Records());
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ(L"6 5 2 1 李长子", lines[5]);
+}
+
 // ---------------------------------------------------------------- the editor and the small dialogs
 
 COLORREF TextColour(HWND richEdit, int position) {
@@ -1984,51 +2159,66 @@ TEST_F(TreeDialogTest, CtrlArrowsWalkTheTreeWhileTypingInTheEditor) {
     EXPECT_EQ(editor, focusAfter) << "the editor keeps the focus";
 }
 
-// The editor writes typed digits as numerals with ○ for 0 (二○); the era
-// balloon must read them as the year the user typed.
+// The editor writes typed digits as numerals with ○ for 0 (二○) and typed
+// brackets as full-width ones; the era balloon must read them as the year the
+// user typed, a note between the number and its 年 passed over.
 TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
-    std::wstring typed, balloon;
-    Run([&](HWND window, DWORD self) {
-        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
-        HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
-        SetForegroundWindow(window);
-        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
-        // 录入时数字转汉字, clicked.
-        RECT box;
-        GetClientRect(digits, &box);
-        MoveMouseTo(digits, POINT{6, box.bottom / 2});
-        MouseButton(MOUSEEVENTF_LEFTDOWN);
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+    const struct {
+        const wchar_t* keys;
+        const wchar_t* text;
+        const wchar_t* balloon;
+    } kTyped[] = {
+        {L"光绪20年", L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
+        {L"康熙61(壬寅)年", L"康熙六一（壬寅）年", L"公元 1722 年【康熙六十一年壬寅】"},
+    };
+    // Each in a dialog of its own: two drags from one place in one editor
+    // would make a double click, which selects by words.
+    for (const auto& t : kTyped) {
+        SCOPED_TRACE(Utf8(t.keys));
+        const int length = static_cast<int>(wcslen(t.text));
+        std::wstring typed, balloon;
+        Run([&](HWND window, DWORD self) {
+            HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+            HWND digits = GetDlgItem(window, IDC_ENTRY_DIGITS);
+            SetForegroundWindow(window);
+            ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 5000));
+            // 录入时数字转汉字, clicked.
+            RECT box;
+            GetClientRect(digits, &box);
+            MoveMouseTo(digits, POINT{6, box.bottom / 2});
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            MouseButton(MOUSEEVENTF_LEFTUP);
+            ASSERT_TRUE(WaitUntil([&] { return SendMessageW(digits, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
 
-        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
-        ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
-        TypeKeys(L"光绪20年");
-        WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= 5; }, 5000);
-        typed = GetText(window, IDC_ENTRY_TEXT);
+            PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+            ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == editor; }, 5000));
+            TypeKeys(t.keys);
+            WaitUntil([&] { return GetText(window, IDC_ENTRY_TEXT).size() >= static_cast<size_t>(length); }, 5000);
+            typed = GetText(window, IDC_ENTRY_TEXT);
 
-        // Dragged over with the mouse, from the first character to past the last.
-        POINTL first = {}, last = {}, beforeLast = {};
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), 3);
-        SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), 4);
-        const LONG middle = first.y + 8;
-        auto selectionEnd = [&] {
-            CHARRANGE range = {};
-            SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-            return range.cpMax;
-        };
-        MoveMouseTo(editor, POINT{first.x + 1, middle});
-        MouseButton(MOUSEEVENTF_LEFTDOWN);
-        ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
-        MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
-        ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == 5; }, 5000));
-        MouseButton(MOUSEEVENTF_LEFTUP);
-        balloon = WaitForBalloon(self, 5000);
-        Dismiss(self);
-    });
-    EXPECT_EQ(L"光绪二○年", typed);
-    EXPECT_EQ(L"公元 1894 年【光绪二十年甲午】", balloon);
+            // Dragged over with the mouse, from the first character to past the last.
+            POINTL first = {}, last = {}, beforeLast = {};
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&beforeLast), length - 2);
+            SendMessageW(editor, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), length - 1);
+            const LONG middle = first.y + 8;
+            auto selectionEnd = [&] {
+                CHARRANGE range = {};
+                SendMessageW(editor, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+                return range.cpMax;
+            };
+            MoveMouseTo(editor, POINT{first.x + 1, middle});
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            ASSERT_TRUE(WaitUntil([&] { return CaptureOf(window) == editor; }, 5000));
+            MoveMouseTo(editor, POINT{last.x + 2 * (last.x - beforeLast.x), middle});
+            ASSERT_TRUE(WaitUntil([&] { return selectionEnd() == length; }, 5000));
+            MouseButton(MOUSEEVENTF_LEFTUP);
+            balloon = WaitForBalloon(self, 5000);
+            Dismiss(self);
+        });
+        EXPECT_EQ(t.text, typed);
+        EXPECT_EQ(t.balloon, balloon);
+    }
 }
 
 // ---------------------------------------------------------------- name parts

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,6 +373,42 @@ TEST_F(CodecVfs, APageOneForWalOrAnotherPageSizeIsNotWritten) {
     EXPECT_EQ(file->pMethods->xRead(file, slice, 16, kCodecPageSize - 8), SQLITE_IOERR_SHORT_READ);
     EXPECT_EQ(slice[0], page[kCodecPageSize - 8]);
     EXPECT_EQ(slice[8], 0);
+    file->pMethods->xClose(file);
+}
+
+// SQLite writes the database in whole pages; a part of a page is merged into
+// the page as written before, also when that has not reached the disk yet.
+TEST_F(CodecVfs, APartOfAPageIsMergedIntoThePageWrittenBefore) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(kCodecVfsName);
+    ASSERT_NE(vfs, nullptr);
+    std::string path = storetest::Utf8(folder_.Path(L"part.db"));
+    unsigned char key[16] = {4, 5, 6};
+    CodecKeyRequest request = {key};
+    std::vector<char> fileSpace(vfs->szOsFile);
+    sqlite3_file* file = reinterpret_cast<sqlite3_file*>(fileSpace.data());
+    const int flags = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int outFlags = 0;
+    ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file, flags, &outFlags), SQLITE_OK);
+    ASSERT_EQ(file->pMethods->xFileControl(file, kCodecFileControlKey, &request), SQLITE_OK);
+
+    std::vector<unsigned char> pages(2 * kCodecPageSize);
+    for (size_t i = 0; i < pages.size(); ++i) pages[i] = static_cast<unsigned char>(i * 13 + 1);
+    ASSERT_EQ(file->pMethods->xWrite(file, pages.data(), kCodecPageSize, kCodecPageSize), SQLITE_OK);
+    ASSERT_EQ(file->pMethods->xWrite(file, &pages[kCodecPageSize], kCodecPageSize, 2 * kCodecPageSize), SQLITE_OK);
+    const unsigned char part[100] = {'p', 'a', 'r', 't'};
+    ASSERT_EQ(file->pMethods->xWrite(file, part, sizeof(part), kCodecPageSize + 1000), SQLITE_OK);
+    std::memcpy(&pages[1000], part, sizeof(part));  // across the two pages
+
+    std::vector<unsigned char> read(2 * kCodecPageSize);
+    EXPECT_EQ(file->pMethods->xRead(file, read.data(), 2 * kCodecPageSize, kCodecPageSize), SQLITE_OK);
+    EXPECT_EQ(read, pages);
+    file->pMethods->xClose(file);
+
+    ASSERT_EQ(vfs->xOpen(vfs, path.c_str(), file, flags, &outFlags), SQLITE_OK);
+    ASSERT_EQ(file->pMethods->xFileControl(file, kCodecFileControlKey, &request), SQLITE_OK);
+    std::fill(read.begin(), read.end(), 0);
+    EXPECT_EQ(file->pMethods->xRead(file, read.data(), 2 * kCodecPageSize, kCodecPageSize), SQLITE_OK);
+    EXPECT_EQ(read, pages) << "the file itself";
     file->pMethods->xClose(file);
 }
 

@@ -17,7 +17,7 @@ generated row is checked to compile before anything is written. A few rows
 give plainly wrong years or rulers against the public chronologies;
 PATTERN_FIXES, YEAR_FIXES and REIGN_FIXES (the rulers of 周 and of the
 states of 春秋 and 战国) mend them the same way, keeping the number and order
-of the rows.
+of the rows; LINK_FIXES links rulers of one name in one state.
 """
 
 import re
@@ -140,6 +140,22 @@ REIGN_FIXES = {
     496: (-235, -227), 497: (-227, -222),
     # 秦: 孝文王 died in his first year, 250 BC; 庄襄王元年 is 249 BC.
     498: (-821, -777), 527: (-250, -249), 528: (-249, -246),
+}
+# Rulers of one name in one state (燕文公 of 春秋 and of 战国): a bare name
+# reaches the earlier row, and a year past his reign goes on to the later
+# one, as a link takes an era name on to its later namesake. Each link goes
+# to the next row of the name, so 齐废公 runs through all four of them. The
+# later rulers of 燕桓公, 齐庄公, 齐桓公 and 宋桓公 reigned no longer than the
+# earlier ones, so no year of theirs is past the earlier reign and they need
+# no link.
+LINK_FIXES = {
+    278: 282,  # 郑厉公, his second reign
+    365: 377,  # 燕文公
+    371: 375,  # 燕简公
+    391: 393, 393: 396, 396: 410,  # 齐废公: 无知, 无亏, 舍, 田剡
+    428: 442,  # 鲁文公
+    456: 462,  # 宋昭公
+    513: 520,  # 秦惠公
 }
 for _row in (734, 735, 736, 740, 741, 756, 757, 758, 759, 760, 762, 763, 764, 767,
              773, 774, 775, 776, 778, 779, 781, 782, 785, 786, 787, 788, 792,
@@ -326,6 +342,11 @@ def apply_fixes(rows):
         if era is not None or abs(first - fixed[0]) > 1 or abs(last - fixed[1]) > 1:
             fail("row %d: %d..%d is not a reign a year off %d..%d" % (index, first, last, fixed[0], fixed[1]))
         rows[index] = (dynasty, emperor, era, fixed[0], fixed[1], link)
+    for index, target in LINK_FIXES.items():
+        dynasty, emperor, era, first, last, link = rows[index]
+        if link != -1 or era is not None or rows[target][2] is not None or target <= index:
+            fail("row %d: cannot link the reign to row %d" % (index, target))
+        rows[index] = (dynasty, emperor, era, first, last, target)
     # Each mended reign ends where the next ruler of its state begins.
     for index in REIGN_FIXES:
         following = rows.get(index + 1)

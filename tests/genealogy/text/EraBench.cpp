@@ -117,6 +117,18 @@ String NoiseRun(int units) {
     return textshapes::Repeat(L"（", units / 2) + textshapes::Repeat(L"公元", units / 4) + L"年";
 }
 
+// A note between the year number and its 年: long, deep, and one that
+// nothing closes.
+String LongNote(int units) {
+    return L"康熙六十一（" + textshapes::Repeat(L"注", units - 8) + L"）年";
+}
+String DeepNote(int units) {
+    return L"康熙六十一" + textshapes::Repeat(L"（", (units - 6) / 2) + textshapes::Repeat(L"）", (units - 6) / 2) + L"年";
+}
+String UnclosedNote(int units) {
+    return L"康熙六十一" + textshapes::Repeat(L"（", units - 6) + L"年";
+}
+
 int Convert(const String& phrase) {
     DatePhrase out{};
     return EraCalendar::ParseDatePhrase(phrase, &out);
@@ -131,6 +143,9 @@ void ReportShapes() {
         {"清 run, 康熙, a run of 元", QingRun},
         {"北魏 run, 太平真君, a run of 元", WeiRun},
         {"unclosed （ run, 公元 run", NoiseRun},
+        {"康熙六十一, a long note, 年", LongNote},
+        {"康熙六十一, nested notes, 年", DeepNote},
+        {"康熙六十一, unclosed （ run, 年", UnclosedNote},
     };
     std::printf("phrase shapes (goal: < 1 ms at 2,000 units, about 2x per doubling):\n");
     for (const auto& shape : kShapes) {

@@ -26,6 +26,9 @@ const std::wstring kWeiRun = Repeated(L"北魏", 10000, L"太平真君五年");
 const std::wstring kQingRun = Repeated(L"清", 25000, L"康熙元年");
 // The rows of 北宋, 南宋, 春秋宋 and 刘宋 may all begin with 宋.
 const std::wstring kSongRun = Repeated(L"宋", 20000, L"建隆三年");
+// A pasted note between the year number and its 年, long, and deep.
+const std::wstring kLongNote = L"康熙六十一（" + Repeated(L"注", 20000, L"）年");
+const std::wstring kDeepNote = L"康熙六十一" + Repeated(L"（", 10000, L"") + Repeated(L"）", 10000, L"年");
 
 struct PhraseCase {
     const wchar_t* phrase;
@@ -160,6 +163,59 @@ const PhraseCase kPhrases[] = {
     {L"康熙二百年", -100003, nullptr, nullptr, 0, 0},
     {L"康熙三十月年", -100002, nullptr, nullptr, 0, 0},
     {L"元光元封四年", -100002, nullptr, nullptr, 0, 0},
+    // A note or spaces between the year number and 年 are passed over, the
+    // number still read whole
+    {L"康熙六十一（壬寅）年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一(壬寅)年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一 年", 1722, L"康熙六十一年", L"壬寅", 7, 0},
+    {L"康熙六十一\u00A0年", 1722, L"康熙六十一年", L"壬寅", 7, 0},
+    {L"康熙六十一 （壬寅） 年生", 1722, L"康熙六十一年", L"壬寅", 12, 0},
+    {L"康熙元（壬寅）年", 1662, L"康熙元年", L"壬寅", 8, 0},
+    {L"康熙六十一（壬寅(清)）年", 1722, L"康熙六十一年", L"壬寅", 13, 0},
+    {L"康熙六十一（壬寅)年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"康熙六十一（壬寅年）年", 1722, L"康熙六十一年", L"壬寅", 11, 0},
+    {L"康熙六十一（壬寅）年（注）生", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"光绪二○（甲午）年", 1894, L"光绪二十年", L"甲午", 9, 0},  // digits as the editor writes them
+    {L"民国十（辛酉）年", 1921, L"民国十年", L"辛酉", 8, 0},
+    {L"一九八四 年", 1984, L"公元一九八四年", L"甲子", 6, 1},
+    {L"1984(甲子)年", 1984, L"公元1984年", L"甲子", 9, 1},
+    {kLongNote.c_str(), 1722, L"康熙六十一年", L"壬寅", 20008, 0},
+    {kDeepNote.c_str(), 1722, L"康熙六十一年", L"壬寅", 20006, 0},
+    // A note elsewhere keeps the reading it had: cut as noise, or its pair
+    // taken for the sexagenary when it comes before any number
+    {L"康熙（圣祖）六十一年", 1722, L"康熙六十一年", L"壬寅", 10, 0},
+    {L"乾隆（壬寅）年", 1782, L"乾隆四十七年", L"壬寅", 5, 0},
+    {L"乾隆（壬寅）六十 年", 1782, L"乾隆四十七年", L"壬寅", 5, 0},
+    {L"康熙六十一\u3000年", -100001, nullptr, nullptr, 0, 0},  // a character left blank
+    {L"康熙六十一（壬寅年", -100002, nullptr, nullptr, 0, 0},   // no note without its close
+    {L"康熙六十一）年", -100002, nullptr, nullptr, 0, 0},
+    {L"康熙六十（壬寅）一年", -100002, nullptr, nullptr, 0, 0},  // a number is not read across a note
+    {L"康熙六十三（癸卯）年", -100003, nullptr, nullptr, 0, 0},
+    // Rulers of one name in one state: the bare name reaches the earlier
+    // one, and a year past his reign goes on to the later one
+    {L"燕文公六年", -549, L"燕文公六年", L"壬子", 5, 0},
+    {L"燕文公二十九年", -333, L"燕文公二十九年", L"戊子", 7, 0},
+    {L"燕后文公二十九年", -333, L"燕后文公二十九年", L"戊子", 8, 0},
+    {L"燕文公辛巳年", -340, L"燕文公二十二年", L"辛巳", 6, 0},
+    {L"燕前文公二十九年", -100003, nullptr, nullptr, 0, 0},
+    {L"燕简公十二年", -493, L"燕简公十二年", L"戊申", 6, 0},
+    {L"燕简公二十年", -395, L"燕简公二十年", L"丙戌", 6, 0},
+    {L"秦惠公十年", -491, L"秦惠公十年", L"庚戌", 5, 0},
+    {L"秦惠公十二年", -388, L"秦惠公十二年", L"癸巳", 6, 0},
+    {L"秦惠公十五年", -100003, nullptr, nullptr, 0, 0},
+    {L"宋昭公九年", -611, L"宋昭公九年", L"庚戌", 5, 0},
+    {L"宋昭公二十年", -449, L"宋昭公二十年", L"壬辰", 6, 0},
+    {L"鲁文公十八年", -609, L"鲁文公十八年", L"壬子", 6, 0},
+    {L"鲁文公二十年", -283, L"鲁文公二十年", L"戊寅", 6, 0},
+    {L"郑厉公四年", -697, L"郑厉公四年", L"甲申", 5, 0},
+    {L"郑厉公七年", -673, L"郑厉公七年", L"戊申", 5, 0},  // his second reign
+    {L"郑厉公九年", -100003, nullptr, nullptr, 0, 0},
+    {L"齐废公元年", -685, L"齐废公元年", L"丙申", 5, 0},   // 无知
+    {L"齐废公二年", -642, L"齐废公二年", L"己卯", 5, 0},   // 无亏
+    {L"齐废公五年", -379, L"齐废公五年", L"壬寅", 5, 0},   // 田剡
+    {L"齐废公十年", -374, L"齐废公十年", L"丁未", 5, 0},
+    {L"齐废公十一年", -100003, nullptr, nullptr, 0, 0},
+    {L"齐中废公五年", -100003, nullptr, nullptr, 0, 0},
     // 十, 廿 and 卅 alone are bound to the era like every other number
     {L"宣统十年", -100003, nullptr, nullptr, 0, 0},
     {L"雍正廿年", -100003, nullptr, nullptr, 0, 0},
@@ -242,6 +298,9 @@ TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
         {L"（甲（乙）丙）康熙元年", 6, L"丙）康熙元", L""},
         {L"（康熙元年", 1, L"（康熙元", L""},
         {L"康熙（甲）（乙）元年", 7, L"康熙元", L""},
+        // Between a year number and its 年, a note and spaces go whole.
+        {L"康熙六十一（壬寅）年", 5, L"康熙六十一", L""},
+        {L"康熙六十一 (壬寅) 年生", 7, L"康熙六十一", L""},
     };
     for (const auto& s : kSplits) {
         String era, sexagenary;
@@ -418,11 +477,31 @@ std::wstring Spell(const wchar_t* pattern) {
     return SpellAt(pattern);
 }
 
+// The shortest spelling of a pattern of letters and classes: every optional
+// unit left out (后*文公 gives 文公, 姜*齐 gives 齐).
+std::wstring BareSpell(const wchar_t* pattern) {
+    std::wstring out;
+    for (const wchar_t* p = pattern; p && *p;) {
+        wchar_t unit = *p++;
+        if (unit == L'[') {
+            unit = *p;
+            while (*p && *p != L']') ++p;
+            if (*p) ++p;
+        }
+        if (*p == L'*' || *p == L'?') {
+            ++p;
+            continue;
+        }
+        out += unit;
+    }
+    return out;
+}
+
 // Every row must be reachable by its full name: a row that does not compile,
 // or that an earlier row hides, fails here.
 TEST(EraCalendarTest, EveryRowIsReachedByItsFullName) {
     // Rulers whose state had two of the same name; the table cannot tell them
-    // apart and the first one answers.
+    // apart and the first one answers for the years of his reign.
     const int kSameName[] = {282, 442, 462, 520};
     for (int row = 0; row < EraSearchedRows; ++row) {
         const EraRow& r = EraTable[row];
@@ -480,7 +559,8 @@ TEST(EraCalendarTest, MendedRowsBeginAndEndAsHistoryHasThem) {
         const EraRow& r = EraTable[m.row];
         EXPECT_EQ(m.first, r.first) << "row " << m.row;
         EXPECT_EQ(m.last, r.last) << "row " << m.row;
-        // 郑厉公 reigned twice; his name reaches the first reign.
+        // 郑厉公 reigned twice; his name reaches the first reign, and the
+        // second only for the years past the first.
         if (m.row == 282) continue;
         const std::wstring name = Spell(r.dynasty) + Spell(r.emperor) + Spell(r.era);
         auto year = [&](int number) {
@@ -489,9 +569,12 @@ TEST(EraCalendarTest, MendedRowsBeginAndEndAsHistoryHasThem) {
             return EraCalendar::ParseEraYear((name + (number == 1 ? L"元" : digits)).c_str(), nullptr, nullptr);
         };
         const int years = m.last - m.first + 1;
+        // Past a reign linked to a later ruler of the name, his years follow;
+        // an era row spelled in full does not reach its namesake.
+        const int past = !r.era && r.link > m.row ? EraTable[r.link].first + years : -100003;
         EXPECT_EQ(m.first, year(1)) << "row " << m.row << " " << Utf8(name.c_str());
         EXPECT_EQ(m.last, year(years)) << "row " << m.row << " " << Utf8(name.c_str());
-        EXPECT_EQ(-100003, year(years + 1)) << "row " << m.row << " " << Utf8(name.c_str());
+        EXPECT_EQ(past, year(years + 1)) << "row " << m.row << " " << Utf8(name.c_str());
     }
 }
 
@@ -504,7 +587,24 @@ TEST(EraCalendarTest, TableRowsAreConsistent) {
         if (row != 202) {
             EXPECT_EQ(1, r.grace) << "row " << row;
         }
-        if (r.link >= 0) {
+        if (r.link >= 0 && !r.era) {
+            // A reign links to the next ruler of its name in its state: the
+            // name without its optional parts (燕文公, not 燕后文公) reaches both.
+            ASSERT_GT(r.link, row) << "row " << row;
+            ASSERT_LT(r.link, EraSearchedRows) << "row " << row;
+            const EraRow& linked = EraTable[r.link];
+            ASSERT_FALSE(linked.era) << "row " << row;
+            RegExp own, other;
+            ASSERT_TRUE(EraCalendar::BuildEraRegex(row, own));
+            ASSERT_TRUE(EraCalendar::BuildEraRegex(r.link, other));
+            for (const std::wstring& name : {BareSpell(r.dynasty) + BareSpell(r.emperor),
+                                             BareSpell(linked.dynasty) + BareSpell(linked.emperor)}) {
+                EXPECT_TRUE(own.Search(name.c_str(), 0) && own.matchEnd == static_cast<int>(name.size()))
+                    << "row " << row << " " << Utf8(name.c_str());
+                EXPECT_TRUE(other.Search(name.c_str(), 0) && other.matchEnd == static_cast<int>(name.size()))
+                    << "row " << r.link << " " << Utf8(name.c_str());
+            }
+        } else if (r.link >= 0) {
             // A link joins two rows of one era name; each row may accept a
             // spelling of its own besides (唐大和 and 魏太和).
             ASSERT_LT(r.link, EraTableSize) << "row " << row;
