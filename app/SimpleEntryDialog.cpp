@@ -215,7 +215,7 @@ String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, c
     }
     if (count > 0) {
         String shown;
-        shown.Format(L"\n\n其余 %d 条谱文都已读出，按“全部显示”即可全部列出。", count);
+        shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);
         text += shown;
     }
     return text;

@@ -16,6 +16,7 @@
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "foundation/ByteBuffer.h"
 #include "genealogy/text/ParsedEntry.h"
 #include "image/Dib.h"
@@ -261,20 +262,21 @@ protected:
     // The warning the dialog gives once it is up, answered; empty when none
     // came. It is posted as the dialog shows: once a command posted after
     // that has opened the find dialog, its box is up if it comes at all.
-    std::wstring OpeningWarning() {
+    std::wstring OpeningWarning(const wchar_t* screenshot = nullptr) {
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog_) != FALSE; }));
         Click(dialog_, IDC_SIMPLE_FIND);
         HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
         EXPECT_NE(find, nullptr);
         HWND box = WaitForMessageBox(pid_, kAppName, 0);
-        std::wstring text;
-        if (box) {
-            text = MessageBoxText(box);
-            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
-        }
         if (find) {
             Click(find, IDCANCEL);
             EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        std::wstring text;
+        if (box) {
+            if (screenshot != nullptr) inprocess::KeepScreenshot(box, screenshot);
+            text = MessageBoxText(box);
+            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
         }
         return text;
     }
@@ -701,10 +703,10 @@ TEST_F(SimpleEntryTest, ADamagedPageHidesOnlyTheRecordsOnIt) {
         expected += std::wstring(lost > 1 ? L"。\n这些谱文的编号在“" : L"。\n这条谱文的编号在“") +
                     appfixture::FamilyName(first - 1) +
                     (c.lastPage ? L"”之后。" : L"”与“" + appfixture::FamilyName(last + 1) + L"”之间。") + L"\n\n其余 " +
-                    std::to_wstring(readable.size()) + L" 条谱文都已读出，按“全部显示”即可全部列出。";
+                    std::to_wstring(readable.size()) + L" 条谱文都已读出，\n按“全部显示”即可全部列出。";
 
         ASSERT_TRUE(Launch());
-        const std::wstring warning = OpeningWarning();
+        const std::wstring warning = OpeningWarning(c.lastPage ? L"simple-entry-damaged-last-page" : nullptr);
         EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
         EXPECT_EQ(std::vector<std::wstring>(readable.end() - 3, readable.end()), ListItems(dialog_, IDC_SIMPLE_RECENT))
             << "the newest three records that can be read";
