@@ -61,11 +61,13 @@ bool RowScan::Next() {
 }
 
 bool RowScan::Resume() {
-    // The program never stores a record under an ID below 1.
     if (haveLast_ && last_ == INT64_MAX) {
         Finish(SQLITE_OK);
         return false;
     }
+    // The program never stores a record under an ID below 1: when the very
+    // first read fails, the search starts at 1, and records that another
+    // tool stored below it are not looked for.
     const int64_t from = haveLast_ ? last_ + 1 : 1;
     // Every try would take the file's read lock anew and check the file for
     // changes (under Wine each of those is a call to the server) unless
