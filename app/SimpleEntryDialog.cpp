@@ -1,5 +1,7 @@
 #include "app/SimpleEntryDialog.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "app/AppState.h"
@@ -17,6 +19,7 @@
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/RowScan.h"
 #include "store/Statements.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/MessageBox.h"
@@ -127,20 +130,34 @@ BOOL SimpleEntryDialog::OnInitDialog() {
 
     // The list shows only the last records: the rest of the file is checked
     // here, or damage elsewhere would go unseen until a later write failed.
-    damageWarning.Check(g_appState.database);
+    bool damaged = damageWarning.Check(g_appState.database);
     selectedLineage = -1;
     previousCount = 0;
     {
         // The last three, newest first: each goes to the top, so they show
         // oldest first.
         DbStatement rows(g_appState.database);
-        if (rows.Prepare(DataFileSql::S3(g_appState.volumeName))) {
-            for (; !rows.IsEof(); rows.Step()) {
-                const LRESULT index = ::SendMessageW(list, LB_INSERTSTRING, 0,
-                                                     reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
-                if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
-            }
+        bool read = rows.Prepare(DataFileSql::S3(g_appState.volumeName));
+        for (; read && !rows.IsEof(); read = rows.Step()) {
+            const LRESULT index = ::SendMessageW(list, LB_INSERTSTRING, 0,
+                                                 reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
+            if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
         }
+        if (!read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()))) damaged = true;
+    }
+    // In a damaged file the volume is read whole, past any part that cannot
+    // be read: the last three records that can be read are listed, and the
+    // user is told which records could not be read and that all others are
+    // there under 全部显示.
+    if (damaged) {
+        damageWarning.Note();
+        std::vector<ListRecord> records;
+        std::vector<UnreadIds> unread;
+        ReadAll(records, unread);
+        ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
+            AppendListItem(list, records[i]);
+        damageWarning.SetDetail(DamageDetail(records, unread));
     }
     previousCount = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
 
@@ -166,8 +183,47 @@ LRESULT SimpleEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
 }
 
 LRESULT SimpleEntryDialog::OnDamaged(WPARAM, LPARAM) {
-    DamageWarning::Show();
+    damageWarning.Show();
     return 0;
+}
+
+void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread) {
+    RowScan scan(g_appState.database, DataFileSql::S5From(g_appState.volumeName), g_appState.volumeName);
+    while (scan.Next()) {
+        sqlite3_stmt* row = scan.Row();
+        records.push_back({static_cast<int>(scan.Id()),
+                           NameOf(static_cast<const wchar_t*>(sqlite3_column_text16(row, 1)))});
+    }
+    unread = scan.Unread();
+}
+
+String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread) {
+    const int count = static_cast<int>(records.size());
+    if (unread.empty()) return DamageWarning::WholeVolumeText(count);
+    // The records read right before and after the one part that could not
+    // be read, by their IDs.
+    auto nameOf = [&](int64_t id) {
+        auto found = std::lower_bound(records.begin(), records.end(), id,
+                                      [](const ListRecord& record, int64_t wanted) { return record.id < wanted; });
+        return found != records.end() && found->id == id ? found->name : String();
+    };
+    String text = DamageWarning::UnreadText(unread, String(), String());
+    if (unread.size() == 1) {
+        const UnreadIds& only = unread.front();
+        text = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
+                                         only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
+    }
+    if (count > 0) {
+        String shown;
+        shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);
+        text += shown;
+    }
+    return text;
+}
+
+void SimpleEntryDialog::AppendListItem(HWND list, const ListRecord& record) {
+    const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record.name.c_str()));
+    if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), record.id);
 }
 
 bool SimpleEntryDialog::HasLineage() const {
@@ -331,14 +387,11 @@ void SimpleEntryDialog::OnShowAll() {
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     ::EnableWindow(Item(IDC_SIMPLE_SHOW_ALL), FALSE);
     previousCount = 0;
-    DbStatement rows(g_appState.database);
-    if (rows.Prepare(DataFileSql::S5(g_appState.volumeName))) {
-        for (; !rows.IsEof(); rows.Step()) {
-            const LRESULT index =
-                ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
-            if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
-        }
-    }
+    // Past any part of the file that cannot be read: the opening said which.
+    std::vector<ListRecord> records;
+    std::vector<UnreadIds> unread;
+    ReadAll(records, unread);
+    for (const ListRecord& record : records) AppendListItem(list, record);
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
 }

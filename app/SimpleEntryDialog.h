@@ -8,11 +8,15 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "app/DamageWarning.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/String.h"
 #include "ui/framework/Dialog.h"
 #include "ui/framework/Gdi.h"
+
+struct UnreadIds;
 
 class SimpleEntryDialog : public Dialog {
 public:
@@ -59,6 +63,17 @@ private:
     // In old-book mode every person belongs to a lineage.
     bool HasLineage() const;
     void AddListItem(int id, const wchar_t* text, bool atTop);
+    // A record as the list shows it.
+    struct ListRecord {
+        int id;
+        String name;
+    };
+    // Every record of the volume that can be read, in ID order, and the IDs
+    // of the parts of the file that could not be read.
+    static void ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread);
+    // What the damage warning says of the volume after such a read.
+    static String DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread);
+    static void AppendListItem(HWND list, const ListRecord& record);
     bool HasUnsavedInput() const;
     HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
 

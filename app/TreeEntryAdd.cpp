@@ -49,6 +49,13 @@ void TreeEntryDialog::AddRecord(bool siblingOrRoot, bool root) {
     NewPerson person;
     TreeOrder order;
     if (!ComposeEntry(puwen, name) || !PlaceNewPerson(siblingOrRoot, root, person)) return;
+    // Renumbering needs every record of the volume in the tree.
+    if (person.renumber && volumeIncomplete_) {
+        AppMessageBox(L"保存失败！\n\n本分卷有谱文未能读出，而添加在这个位置要重排整个分卷的编号。",
+                      MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(Item(IDC_ENTRY_TEXT));
+        return;
+    }
     if (!StoreNewPerson(puwen, person, order)) {
         ::SetFocus(Item(IDC_ENTRY_TEXT));
         return;

@@ -54,7 +54,7 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
     HWND tree = tree_.GetHwnd();
     HTREEITEM item = TreeView_GetSelection(tree);
     TreeNodeData* data = Data(item);
-    if (data == nullptr) return;
+    if (data == nullptr || data->unread) return;
     DbConnection& db = g_appState.database;
     const wchar_t* volume = g_appState.volumeName;
 
@@ -541,6 +541,10 @@ void TreeEntryDialog::ApplyTreeOrder(const TreeOrder& order) {
 
 void TreeEntryDialog::OnSaveMovedNodes() {
     if (FirstPerson() == nullptr) return;
+    if (volumeIncomplete_) {
+        ReportWriteFailure(false, L"保存所移动的节点失败！\n\n本分卷有谱文未能读出，而保存移动要重排整个分卷的编号。");
+        return;
+    }
     DbConnection& db = g_appState.database;
     TreeOrder order;
     const bool began = db.Begin();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -22,6 +24,7 @@
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/RowScan.h"
 #include "store/Statements.h"
 #include "ui/framework/MessageBox.h"
 #include "ui/framework/ProgressDialog.h"
@@ -89,7 +92,7 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
-TreeEntryDialog::TreeEntryDialog() : selectedLineage(-1), topLevel_{}, icons_{} {
+TreeEntryDialog::TreeEntryDialog() : selectedLineage(-1), topLevel_{}, icons_{}, volumeIncomplete_(false) {
     topLevel_.id = -1;
     topLevel_.item = TVI_ROOT;
     // The template names the tree view, which must be registered before the
@@ -225,7 +228,7 @@ LRESULT TreeEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
 }
 
 LRESULT TreeEntryDialog::OnDamaged(WPARAM, LPARAM) {
-    DamageWarning::Show();
+    damageWarning_.Show();
     return 0;
 }
 
@@ -236,47 +239,175 @@ int IntOr(sqlite3_stmt* statement, int column, int defaultValue) {
     return sqlite3_column_type(statement, column) == SQLITE_NULL ? defaultValue : sqlite3_column_int(statement, column);
 }
 
+// Whether an ID lies in one of the runs, which are in ascending order.
+bool IsUnread(const std::vector<UnreadIds>& unread, sqlite3_int64 id) {
+    auto above = std::upper_bound(unread.begin(), unread.end(), id,
+                                  [](sqlite3_int64 value, const UnreadIds& run) { return value < run.first; });
+    return above != unread.begin() && id <= (above - 1)->last;
+}
+
+// The keys of one record in the loading order, as whole 64-bit values (as
+// SQLite compares integers).
+struct LoadKey {
+    sqlite3_int64 lineage;
+    sqlite3_int64 generation;
+    sqlite3_int64 id;
+    size_t row;
+    bool operator<(const LoadKey& other) const {
+        if (lineage != other.lineage) return lineage < other.lineage;
+        if (generation != other.generation) return generation < other.generation;
+        return id < other.id;
+    }
+};
+
+// T3's order of rows whose keys are not all integers, over a volume that
+// could not be read whole: SQLite orders the keys of the records read and of
+// the stand-ins, copied into its temporary database (in memory), and never
+// reads the damaged volume again. keys[i] are the keys of rows[i]; stored
+// holds SQLite's own values of 卷系 and 世数 of the rows where either is not
+// an integer. False when it could not; rows then stay as they are.
+using StoredKeys = std::unordered_map<size_t, std::pair<sqlite3_value*, sqlite3_value*>>;
+bool OrderBySqlite(DbConnection& database, const std::vector<LoadKey>& keys, const StoredKeys& stored,
+                   std::vector<TreeEntryDialog::TreeRow>& rows) {
+    database.Exec(DataFileSql::LoadOrderDrop());
+    if (!database.Exec(DataFileSql::LoadOrderCreate())) return false;
+    HashMap<int, int> rowOfId;
+    rowOfId.InitHashTable(rows.size() > 17 ? static_cast<unsigned>(rows.size()) : 17u, false);
+    rowOfId.blockSize = 256;
+    sqlite3_stmt* add = database.PrepareRaw(DataFileSql::LoadOrderAdd());
+    bool ok = add != nullptr;
+    for (size_t i = 0; i < rows.size() && ok; ++i) {
+        const LoadKey& key = keys[i];
+        rowOfId[rows[i].id] = static_cast<int>(i);
+        sqlite3_bind_int(add, 1, rows[i].id);
+        auto values = stored.find(i);
+        if (values != stored.end()) {
+            sqlite3_bind_value(add, 2, values->second.first);
+            sqlite3_bind_value(add, 3, values->second.second);
+        } else {
+            sqlite3_bind_int64(add, 2, key.lineage);
+            sqlite3_bind_int64(add, 3, key.generation);
+        }
+        ok = sqlite3_step(add) == SQLITE_DONE;
+        sqlite3_reset(add);
+    }
+    sqlite3_finalize(add);
+    std::vector<int> order;
+    if (ok) {
+        order.reserve(rows.size());
+        sqlite3_stmt* ids = database.PrepareRaw(DataFileSql::LoadOrderRead());
+        int result = ids != nullptr ? SQLITE_ROW : SQLITE_ERROR;
+        while (ids != nullptr && (result = sqlite3_step(ids)) == SQLITE_ROW) {
+            int index = -1;
+            if (rowOfId.Lookup(sqlite3_column_int(ids, 0), index)) order.push_back(index);
+        }
+        sqlite3_finalize(ids);
+        ok = result == SQLITE_DONE && order.size() == rows.size();
+    }
+    database.Exec(DataFileSql::LoadOrderDrop());
+    if (!ok) return false;
+    std::vector<TreeEntryDialog::TreeRow> ordered;
+    ordered.reserve(rows.size());
+    for (int index : order) ordered.push_back(std::move(rows[static_cast<size_t>(index)]));
+    rows.swap(ordered);
+    return true;
+}
+
 }  // namespace
 
-int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows) {
+int TreeEntryDialog::ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows,
+                                  std::vector<UnreadIds>* unreadIds) {
     // SQLite's sorter took about as long as reading the rows: when every
     // 卷系 and 世数 is an integer they are sorted here, by the same keys
     // (whole 64-bit values, as SQLite compares them); any other stored value
-    // leaves the order to T3.
-    struct Key {
-        sqlite3_int64 lineage;
-        sqlite3_int64 generation;
-        sqlite3_int64 id;
-        size_t row;
-    };
+    // leaves the order to SQLite.
     std::vector<TreeRow> read;
-    std::vector<Key> keys;
+    std::vector<LoadKey> keys;
+    // Room for as many as the caller made room for in rows (the records it
+    // counted): growing the two by doubling copied them over and over.
+    read.reserve(rows.capacity() - rows.size());
+    keys.reserve(rows.capacity() - rows.size());
+    StoredKeys stored;
     bool integers = true;
-    int result = SQLITE_DONE;
+    std::vector<UnreadIds> unread;
+    int result;
     {
-        sqlite3_stmt* statement = database.PrepareRaw(DataFileSql::T5(volume));
-        if (statement == nullptr) return sqlite3_errcode(database.Handle());
-        // A failed step ends the rows; those read before it are kept.
-        while (integers && (result = sqlite3_step(statement)) == SQLITE_ROW) {
-            integers = sqlite3_column_type(statement, 3) == SQLITE_INTEGER &&
-                       sqlite3_column_type(statement, 4) == SQLITE_INTEGER;
-            keys.push_back({sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4),
-                            sqlite3_column_int64(statement, 0), read.size()});
-            read.push_back({sqlite3_column_int(statement, 0), IntOr(statement, 2, 0), sqlite3_column_int(statement, 3),
-                            sqlite3_column_int(statement, 4),
+        RowScan scan(database, DataFileSql::T5From(volume), volume);
+        while (scan.Next()) {
+            // Each call into SQLite takes the connection's lock: every value
+            // is asked for once (a 32-bit read of a column is its 64-bit
+            // value cut short).
+            sqlite3_stmt* statement = scan.Row();
+            if (sqlite3_column_type(statement, 3) != SQLITE_INTEGER ||
+                sqlite3_column_type(statement, 4) != SQLITE_INTEGER) {
+                integers = false;
+                stored[read.size()] = {sqlite3_value_dup(sqlite3_column_value(statement, 3)),
+                                       sqlite3_value_dup(sqlite3_column_value(statement, 4))};
+            }
+            const sqlite3_int64 lineage = sqlite3_column_int64(statement, 3);
+            const sqlite3_int64 generation = sqlite3_column_int64(statement, 4);
+            keys.push_back({lineage, generation, scan.Id(), read.size()});
+            read.push_back({static_cast<int>(scan.Id()), IntOr(statement, 2, 0), static_cast<int>(lineage),
+                            static_cast<int>(generation),
                             DisplayName(static_cast<const wchar_t*>(sqlite3_column_text16(statement, 1)))});
         }
-        sqlite3_finalize(statement);
+        result = scan.Result();
+        unread = scan.Unread();
     }
+
+    // A person whose parent lies in a part that could not be read would
+    // show at the top level as if a founder. The parent stands in instead,
+    // once, from the first of its persons in the loading order: that
+    // person's lineage and the generation before it.
+    if (!unread.empty()) {
+        std::unordered_set<int> readIds;
+        readIds.reserve(read.size());
+        for (const TreeRow& row : read) readIds.insert(row.id);
+        std::unordered_map<int, std::pair<size_t, size_t>> standIns;  // parent ID: stand-in, its first person
+        const size_t persons = read.size();
+        for (size_t i = 0; i < persons; ++i) {
+            const int parent = read[i].parent;
+            if (parent == -1 || readIds.count(parent) != 0 || !IsUnread(unread, parent)) continue;
+            auto found = standIns.find(parent);
+            if (found != standIns.end() && !(keys[i] < keys[found->second.second])) continue;
+            size_t standIn;
+            if (found == standIns.end()) {
+                standIn = read.size();
+                read.push_back({parent, -1, 0, 0, String(), true});
+                keys.push_back({0, 0, parent, standIn});
+                standIns[parent] = {standIn, i};
+            } else {
+                standIn = found->second.first;
+                found->second.second = i;
+            }
+            // Where the person's keys are not integers, the stand-in's are
+            // those the tree shows.
+            const bool integral = stored.count(i) == 0;
+            read[standIn].lineage = read[i].lineage;
+            read[standIn].generation = read[i].generation - 1;
+            keys[standIn].lineage = integral ? keys[i].lineage : read[i].lineage;
+            keys[standIn].generation = (integral ? keys[i].generation : read[i].generation) - 1;
+        }
+    }
+    if (unreadIds != nullptr) *unreadIds = unread;
+
     if (integers) {
-        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.lineage != b.lineage) return a.lineage < b.lineage;
-            if (a.generation != b.generation) return a.generation < b.generation;
-            return a.id < b.id;
-        });
+        std::sort(keys.begin(), keys.end());
         rows.reserve(rows.size() + read.size());
-        for (const Key& key : keys) rows.push_back(std::move(read[key.row]));
-        return result == SQLITE_DONE ? SQLITE_OK : result;
+        for (const LoadKey& key : keys) rows.push_back(std::move(read[key.row]));
+        return result;
+    }
+    // In SQLite's own order. A volume read whole is read again in it (T3);
+    // a damaged one is not, lest the read stop at the damage again.
+    if (!unread.empty()) OrderBySqlite(database, keys, stored, read);
+    for (const auto& values : stored) {
+        sqlite3_value_free(values.second.first);
+        sqlite3_value_free(values.second.second);
+    }
+    if (!unread.empty()) {
+        rows.reserve(rows.size() + read.size());
+        for (TreeRow& row : read) rows.push_back(std::move(row));
+        return result;
     }
     DbStatement statement(database);
     if (!statement.Prepare(DataFileSql::T3(volume))) return sqlite3_errcode(database.Handle());
@@ -293,9 +424,12 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
     const bool limited = g_appState.lineageLimited != 0;
     std::vector<TreeRow> rows;
     rows.reserve(recordCount > 0 ? static_cast<size_t>(recordCount) : 0);
-    // A damaged page ends the read part-way: the persons read before it are
-    // shown, and the user is told that the volume holds more.
-    if (DbConnection::IsDamage(ReadTreeRows(g_appState.database, g_appState.volumeName, rows))) damaged = true;
+    // Reading goes on past a damaged part of the file: every record that
+    // can be read is shown, and the user is told which could not.
+    std::vector<UnreadIds> unread;
+    const int result = ReadTreeRows(g_appState.database, g_appState.volumeName, rows, &unread);
+    if (DbConnection::IsDamage(result) || !unread.empty()) damaged = true;
+    volumeIncomplete_ = result != SQLITE_OK || !unread.empty();
     const int count = static_cast<int>(rows.size());
 
     // Sized from the record count: with a fixed small table every parent
@@ -358,6 +492,7 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
                 shapeOfId.Lookup(row.parent, parent);
             }
             TreeNodeData* data = TreeNodeData::Create(row.id, row.lineage, row.generation);
+            data->unread = row.unread ? 1 : 0;
             data->LinkLast(parent >= 0 ? shapes[static_cast<size_t>(parent)].data : &topLevel_);
             shapeOfId[row.id] = static_cast<int>(shapes.size());
             shapes.push_back({data, i, parent, state, String()});
@@ -414,10 +549,10 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
     const int stride = count / 20 > 1 ? count / 20 : 1;
     auto put = [&](Shape& shape, HTREEITEM insertAfter) {
         TreeNodeData* data = shape.data;
-        const String label =
-            shape.row < 0 ? shape.label
-                          : FormatTreeItemLabel(rows[static_cast<size_t>(shape.row)].name,
-                                                rows[static_cast<size_t>(shape.row)].generation);
+        const TreeRow* row = shape.row < 0 ? nullptr : &rows[static_cast<size_t>(shape.row)];
+        const String label = row == nullptr ? shape.label
+                             : row->unread  ? FormatUnreadLabel(row->id, row->generation)
+                                            : FormatTreeItemLabel(row->name, row->generation);
         data->item = tree_.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE, label, 0,
                                       0, shape.state, TVIS_EXPANDED, reinterpret_cast<LPARAM>(data),
                                       data->parent->item, insertAfter);
@@ -481,7 +616,7 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
     for (const Shape& shape : shapes) {
         if (shape.row < 0 || shape.data->item == nullptr) continue;
         const TreeRow& row = rows[static_cast<size_t>(shape.row)];
-        if (row.id > newestId) {
+        if (!row.unread && row.id > newestId) {
             newestId = row.id;
             newest = shape.data->item;
             if (laopu) selectedLineage = row.lineage;
@@ -492,7 +627,45 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
         data->Unlink();
         delete data;
     }
+
+    if (damaged) damageWarning_.SetDetail(DamageDetail(rows, unread));
     return newest;
+}
+
+String TreeEntryDialog::DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread) {
+    int persons = 0;
+    for (const TreeRow& row : rows) persons += row.unread ? 0 : 1;
+    if (unread.empty()) return DamageWarning::WholeVolumeText(persons);
+    std::unordered_map<sqlite3_int64, size_t> rowOfId;
+    for (size_t i = 0; i < rows.size(); ++i) rowOfId[rows[i].id] = i;
+    int underStandIns = 0;
+    for (const TreeRow& row : rows) {
+        auto parent = row.unread || row.parent == -1 ? rowOfId.end() : rowOfId.find(row.parent);
+        if (parent != rowOfId.end() && rows[parent->second].unread) ++underStandIns;
+    }
+    // The persons read whose IDs come right before and after the part that
+    // could not be read tell the user where in the book it was.
+    auto nameOf = [&](sqlite3_int64 id) {
+        auto found = rowOfId.find(id);
+        return found == rowOfId.end() || rows[found->second].unread ? String() : rows[found->second].name;
+    };
+    String detail = DamageWarning::UnreadText(unread, String(), String());
+    if (unread.size() == 1) {
+        const UnreadIds& only = unread.front();
+        detail = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
+                                           only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
+    }
+    if (persons > 0) {
+        String shown;
+        shown.Format(L"\n\n其余 %d 条谱文都已读出，全部列在族丁结构图中。", persons);
+        detail += shown;
+    }
+    if (underStandIns > 0) {
+        String placed;
+        placed.Format(L"\n父辈谱文未能读出的 %d 人，\n列在灰色的“谱文未能读出”项下。", underStandIns);
+        detail += placed;
+    }
+    return detail;
 }
 
 TreeNodeData* TreeEntryDialog::NewLineageNode(int lineage, String& label) {
@@ -574,11 +747,13 @@ void TreeEntryDialog::OnTreeSelChanged(NMHDR* header, LRESULT*) {
 void TreeEntryDialog::UpdateSelectionState(HTREEITEM item) {
     const bool limited = g_appState.lineageLimited != 0;
     TreeNodeData* data = Data(item);
-    if (data == nullptr || data->header) {
+    if (data == nullptr || data->header || data->unread) {
         for (int id : {IDC_TREE_EDIT, IDC_TREE_DELETE, IDC_TREE_DETACH, IDC_TREE_MOVE_UP, IDC_TREE_MOVE_DOWN,
                        IDC_TREE_LEVEL_UP, IDC_TREE_LEVEL_DOWN, IDOK, IDC_ENTRY_ADD_SIBLING})
             EnableItem(id, false);
         if (!limited) EnableItem(IDC_TREE_GENERATION, false);
+        // A record that could not be read says so where its text would show.
+        if (data != nullptr && data->unread) ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, UnreadRecordText(data->id));
         return;
     }
     String text;
@@ -659,6 +834,10 @@ void TreeEntryDialog::OnTreeCustomDraw(NMHDR* header, LRESULT* result) {
         ::SetTextColor(dc, oldColour);
         ::SetBkMode(dc, oldMode);
         *result = CDRF_SKIPDEFAULT;
+    } else if (data != nullptr && data->unread && !selected) {
+        // Grey like text that is not there: the record could not be read.
+        draw->clrText = RGB(0x80, 0x80, 0x80);
+        *result = CDRF_NEWFONT;
     } else if (data != nullptr && data->moved) {
         draw->clrText = RGB(0xFF, 0, 0);
         if (selected && !focused) draw->clrTextBk = RGB(0, 0, 0);
@@ -856,7 +1035,7 @@ bool TreeEntryDialog::IsHeader(HTREEITEM item) const {
 HTREEITEM TreeEntryDialog::SelectedPerson() const {
     HTREEITEM item = TreeView_GetSelection(tree_.GetHwnd());
     const TreeNodeData* data = Data(item);
-    return data != nullptr && !data->header ? item : nullptr;
+    return data != nullptr && !data->header && !data->unread ? item : nullptr;
 }
 
 void TreeEntryDialog::EnableItem(int id, bool enable) const {

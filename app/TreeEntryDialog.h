@@ -21,6 +21,7 @@
 
 class DbConnection;
 class ProgressDialog;
+struct UnreadIds;
 
 class TreeEntryDialog : public ResizableDialog {
 public:
@@ -41,10 +42,20 @@ public:
         int lineage;
         int generation;
         String name;
+        // Stands for a record that could not be read, whose ID persons that
+        // were read name as their 父辈: it takes their lineage and the
+        // generation before theirs, and goes where loading puts such a
+        // person at the top level.
+        bool unread = false;
     };
-    // Reads every record of the volume for the tree: SQLITE_OK, or SQLite's
-    // error code, after which rows hold the records read before the error.
-    static int ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows);
+    // Reads every record of the volume that can be read, for the tree, in
+    // the order of the loading query: SQLITE_OK, or SQLite's error code when
+    // a read failed for another reason than damage, after which rows hold
+    // the records read before the error. Parts of the file that cannot be
+    // read are passed over; unread (when given) receives their IDs, and rows
+    // a stand-in for each of them that persons read name as their parent.
+    static int ReadTreeRows(DbConnection& database, const wchar_t* volume, std::vector<TreeRow>& rows,
+                            std::vector<UnreadIds>* unread = nullptr);
 
     // Inserts a header for the lineage at the top level, where loading puts
     // its block (the end, unless the lineage sorts before others).
@@ -171,9 +182,13 @@ private:
     // the renumbering for ApplyTreeOrder, without the new person.
     bool StoreNewPerson(const String& puwen, NewPerson& person, TreeOrder& order);
 
-    // Reads every record of the volume into the tree; the newest record's
-    // item. Sets damaged when a damaged page kept records from being read.
+    // Reads every record of the volume that can be read into the tree; the
+    // newest record's item. Sets damaged when a damaged part of the file
+    // kept records from being read, and tells the damage warning what was
+    // read and what was not.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
+    // What the damage warning says of the volume after loading it.
+    static String DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread);
     // A header's data, not linked yet, and its label.
     TreeNodeData* NewLineageNode(int lineage, String& label);
     // Inserts an item for data under parent right after `after` (first when
@@ -194,7 +209,7 @@ private:
     bool FitsUnder(HTREEITEM newParent, HTREEITEM item) const;
     void UpdateSelectionState(HTREEITEM item);
     bool HasRequiredText() const;
-    // The selected item when it is a person, else null.
+    // The selected item when it is a person whose record was read, else null.
     HTREEITEM SelectedPerson() const;
     // Runs one move of the selected item with its subtree.
     void MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter);
@@ -223,4 +238,8 @@ private:
     ToolTipWindow toolTip_;
     HICON icons_[11];
     DamageWarning damageWarning_;
+    // Some records of the volume could not be read: nothing may rewrite the
+    // whole volume (saving moves, an add that renumbers), which would give
+    // them IDs and places from a tree that lacks them.
+    bool volumeIncomplete_;
 };

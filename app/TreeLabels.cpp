@@ -7,7 +7,7 @@
 #include "genealogy/text/LineageName.h"
 
 TreeNodeData* TreeNodeData::Create(int id, int lineage, int generation) {
-    return new TreeNodeData{id, lineage, generation, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return new TreeNodeData{id, lineage, generation, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 void TreeNodeData::LinkAfter(TreeNodeData* parentNode, TreeNodeData* after) {
@@ -132,6 +132,18 @@ String FormatTreeItemLabel(const wchar_t* name, int generation) {
     String label;
     label.Format(L"%s【第%d世】", name ? name : L"", generation);
     return label;
+}
+
+String FormatUnreadLabel(int id, int generation) {
+    String label;
+    label.Format(L"〔谱文未能读出，编号 %d〕【第%d世】", id, generation);
+    return label;
+}
+
+String UnreadRecordText(int id) {
+    String text;
+    text.Format(L"编号 %d 的谱文在数据文件的损坏处，未能读出。下面列出的是父辈为它、已经读出的族丁。", id);
+    return text;
 }
 
 String FormatLineageLabel(int startGeneration, const wchar_t* lineageName) {

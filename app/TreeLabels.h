@@ -20,6 +20,9 @@ struct TreeNodeData {
     int generation;  // 世数; -1 for a lineage header
     int moved;       // moved in the tree and not saved yet (drawn red)
     int header;      // a lineage header
+    // Stands for a record that could not be read (a damaged part of the
+    // file), under the persons read whose 父辈 names it; id is its ID.
+    int unread;
 
     HTREEITEM item;            // TVI_ROOT for the node that stands for the top level
     TreeNodeData* parent;      // the top level's node for a top-level item; null when not in a tree
@@ -28,7 +31,7 @@ struct TreeNodeData {
     TreeNodeData* previous;
     TreeNodeData* next;
 
-    // A person's data, both flags clear, not linked yet.
+    // A person's data, every flag clear, not linked yet.
     static TreeNodeData* Create(int id, int lineage, int generation);
 
     // Links this node among the children of parent, right after `after`, or
@@ -68,6 +71,11 @@ struct TreeNodeData {
 
 // "%s【第%d世】": a person's label.
 String FormatTreeItemLabel(const wchar_t* name, int generation);
+// The label of a record that could not be read: its ID, and the generation
+// its persons below tell.
+String FormatUnreadLabel(int id, int generation);
+// What the text of such a record reads as where a person's would show.
+String UnreadRecordText(int id);
 // "【%d－%d世】%s" with the lineage's generation range from its start
 // generation and the generations per lineage chart; the stripped name alone
 // for a start below 1.

@@ -109,8 +109,24 @@ String T3(const wchar_t* volume) {
     return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume) + L" ORDER BY 卷系,世数,ID";
 }
 
-String T5(const wchar_t* volume) {
-    return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume);
+String T5From(const wchar_t* volume) {
+    return L"SELECT ID,PUWEN,父辈,卷系,世数 FROM " + QuoteIdentifier(volume) + L" WHERE ID>=?1 ORDER BY ID";
+}
+
+String LoadOrderCreate() {
+    return L"CREATE TEMP TABLE zp_load_order(ID INTEGER PRIMARY KEY,卷系,世数)";
+}
+
+String LoadOrderAdd() {
+    return L"INSERT INTO temp.zp_load_order VALUES(?1,?2,?3)";
+}
+
+String LoadOrderRead() {
+    return L"SELECT ID FROM temp.zp_load_order ORDER BY 卷系,世数,ID";
+}
+
+String LoadOrderDrop() {
+    return L"DROP TABLE IF EXISTS temp.zp_load_order";
 }
 
 String T4(int lineageId) {
@@ -151,6 +167,10 @@ String S4(unsigned bookId) {
 
 String S5(const wchar_t* volume) {
     return L"SELECT ID,PUWEN FROM " + QuoteIdentifier(volume);
+}
+
+String S5From(const wchar_t* volume) {
+    return L"SELECT ID,PUWEN FROM " + QuoteIdentifier(volume) + L" WHERE ID>=?1 ORDER BY ID";
 }
 
 String L3(unsigned bookId) {
@@ -199,6 +219,10 @@ String D1(const wchar_t* volume, int id) {
 
 String M1(const wchar_t* volume) {
     return L"SELECT max(ID) FROM " + QuoteIdentifier(volume);
+}
+
+String SequenceOf() {
+    return L"SELECT seq FROM sqlite_sequence WHERE name=?1";
 }
 
 String M2(const wchar_t* volume, int offset) {

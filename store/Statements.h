@@ -52,9 +52,19 @@ String L1(int startGeneration, unsigned bookId);  // ?1 世系名称, ?2 世说
 String T1(unsigned bookId);
 String T2(const wchar_t* volume);
 String T3(const wchar_t* volume);             // ID, PUWEN, 父辈, 卷系, 世数
-// T3's columns in no particular order: a large volume is sorted faster in
-// memory than by SQLite's sorter when its keys are plain integers.
-String T5(const wchar_t* volume);
+// T3's columns in ID order, from the ID bound to ?1 on: the tree reads the
+// rows in ID order, reading on past a part of the file that cannot be read,
+// and sorts them in memory when their keys are plain integers (faster than
+// SQLite's sorter on a large volume).
+String T5From(const wchar_t* volume);
+// T3's order of the keys of a volume that could not be read whole, taken by
+// SQLite from a copy of them in a table of the connection's own temporary
+// database (never in the data file): LoadOrderAdd adds ?1 ID, ?2 卷系,
+// ?3 世数; LoadOrderRead gives the IDs in T3's order.
+String LoadOrderCreate();
+String LoadOrderAdd();
+String LoadOrderRead();
+String LoadOrderDrop();
 String T4(int lineageId);
 String T5(unsigned bookId);
 String T6(const wchar_t* volume, int id);
@@ -69,6 +79,8 @@ String A3(const wchar_t* volume, int lineage, int predecessorGeneration, int own
 String S3(const wchar_t* volume);             // ID, PUWEN of the last 3 records
 String S4(unsigned bookId);
 String S5(const wchar_t* volume);             // ID, PUWEN
+// S5 from an ID on, in ID order: ?1 the first ID.
+String S5From(const wchar_t* volume);
 String L3(unsigned bookId);
 
 // Editing. E1: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 房系 ?6 支下 ?7 侧边; E2 the same.
@@ -85,6 +97,9 @@ String U1(const wchar_t* volume, int id, int generation);
 String U2(const wchar_t* volume, int id, int lineage, int generation);
 String D1(const wchar_t* volume, int id);
 String M1(const wchar_t* volume);
+// The greatest ID ever given in a table (AUTOINCREMENT keeps it in
+// sqlite_sequence): ?1 the table's name.
+String SequenceOf();
 String M2(const wchar_t* volume, int offset);
 // M2 for the records whose IDs lie in a range: ?1 the number added, ?2 and
 // ?3 the first and the last ID.

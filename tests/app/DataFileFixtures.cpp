@@ -105,6 +105,40 @@ int AddRecord(const std::wstring& path, const std::wstring& volume, const std::w
     return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : 0;
 }
 
+std::wstring FamilyName(int n) {
+    static const wchar_t kDigits[] = L"甲乙丙丁戊己庚辛壬癸";
+    std::wstring digits;
+    for (; n > 0; n /= 10) digits.insert(digits.begin(), kDigits[n % 10]);
+    return L"族" + digits;
+}
+
+int FamilyGeneration(int n) {
+    int generation = 0;
+    for (; n > 0; n /= 2) ++generation;
+    return generation;
+}
+
+bool AddFamily(const std::wstring& path, const std::wstring& volume, int lineage, int count, int filler,
+               bool linked) {
+    DbConnection db;
+    if (!Open(db, path)) return false;
+    const bool began = db.Begin();
+    const std::wstring padding(static_cast<size_t>(filler), L'谱');
+    bool ok = began;
+    for (int n = 1; n <= count && ok; ++n) {
+        const std::wstring father = n == 1 ? L"张某" : FamilyName(n / 2);
+        const std::wstring text = FamilyName(n) + L"，" + father + L"之子。" + padding;
+        sqlite3_stmt* stmt = db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, linked && n > 1 ? n / 2 : -1,
+                                                           linked ? FamilyGeneration(n) : -1));
+        ok = DbConnection::BindText(stmt, 1, text.c_str()) && DbConnection::BindBlob(stmt, 2, nullptr, 0) &&
+             DbConnection::BindBlob(stmt, 3, nullptr, 0) && DbConnection::BindText(stmt, 4, L"") &&
+             DbConnection::BindText(stmt, 5, L"") && DbConnection::BindText(stmt, 6, L"") &&
+             DbConnection::BindText(stmt, 7, L"");
+        ok = ok ? DbConnection::StepAndFinalize(stmt) && db.LastInsertRowid() == n : (sqlite3_finalize(stmt), false);
+    }
+    return ok ? db.Commit(began) : (db.Rollback(began), false);
+}
+
 int AddLineage(const std::wstring& path, unsigned bookId, int start, const std::wstring& name,
                const std::wstring& description) {
     DbConnection db;
@@ -246,7 +280,63 @@ void CollectLeaves(const std::wstring& path, unsigned page, int depth, std::vect
     CollectLeaves(path, Big(header + 8, 4), depth + 1, leaves);
 }
 
+uint64_t Varint(const unsigned char*& at, const unsigned char* end) {
+    uint64_t value = 0;
+    for (int i = 0; i < 9 && at < end; ++i) {
+        const unsigned char byte = *at++;
+        if (i == 8) return value << 8 | byte;
+        value = value << 7 | (byte & 0x7F);
+        if ((byte & 0x80) == 0) break;
+    }
+    return value;
+}
+
+void CollectInterior(const std::wstring& path, unsigned page, int depth, std::vector<unsigned>& pages) {
+    const std::vector<unsigned char> bytes = PlainPage(path, page);
+    if (bytes.empty() || depth > 20) return;
+    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
+    if (header[0] != 0x05) return;
+    pages.push_back(page);
+    const uint32_t cells = Big(header + 3, 2);
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = Big(header + 12 + 2 * i, 2);
+        if (cell + 4 > bytes.size()) return;
+        CollectInterior(path, Big(bytes.data() + cell, 4), depth + 1, pages);
+    }
+    CollectInterior(path, Big(header + 8, 4), depth + 1, pages);
+}
+
 }  // namespace
+
+std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page) {
+    std::vector<long long> ids;
+    const std::vector<unsigned char> bytes = PlainPage(path, page);
+    if (bytes.empty()) return ids;
+    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
+    if (header[0] != 0x0D) return ids;
+    const uint32_t cells = Big(header + 3, 2);
+    const unsigned char* end = bytes.data() + bytes.size();
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = Big(header + 8 + 2 * i, 2);
+        if (cell >= bytes.size()) break;
+        const unsigned char* at = bytes.data() + cell;
+        Varint(at, end);  // the payload's size
+        ids.push_back(static_cast<long long>(Varint(at, end)));
+    }
+    return ids;
+}
+
+std::vector<unsigned> LeavesUnder(const std::wstring& path, unsigned page) {
+    std::vector<unsigned> leaves;
+    CollectLeaves(path, page, 0, leaves);
+    return leaves;
+}
+
+std::vector<unsigned> VolumeInteriorPages(const std::wstring& path, const std::wstring& volume) {
+    std::vector<unsigned> pages;
+    if (const unsigned root = RootPage(path, volume)) CollectInterior(path, root, 0, pages);
+    return pages;
+}
 
 unsigned RootPage(const std::wstring& path, const std::wstring& table) {
     DbConnection db;
@@ -288,6 +378,22 @@ std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page) {
     const bool ok = ReadFile(file, bytes.data(), kCodecPageSize, &read, nullptr) && read == kCodecPageSize;
     CloseHandle(file);
     return ok ? bytes : std::vector<unsigned char>();
+}
+
+std::vector<unsigned char> DamagedPage() {
+    return std::vector<unsigned char>(kCodecPageSize, 0x5A);
+}
+
+std::vector<unsigned char> FileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) bytes.insert(bytes.end(), chunk, chunk + read);
+    CloseHandle(file);
+    return bytes;
 }
 
 bool PutStoredPage(const std::wstring& path, unsigned page, const std::vector<unsigned char>& bytes) {

@@ -62,6 +62,19 @@ bool Exec(const std::wstring& path, const std::wstring& sql);
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note);
 
+// A family of `count` persons added to a volume in one go, IDs 1 .. count in
+// a new volume: person n is named FamilyName(n) and, when linked, is the
+// child of person n / 2 (1 the founder) in generation FamilyGeneration(n);
+// unlinked, each has neither parent nor generation, as the simple-entry
+// dialog stores persons. Each text has `filler` characters after the name
+// and the father, to set how many records a page holds. False on failure.
+bool AddFamily(const std::wstring& path, const std::wstring& volume, int lineage, int count, int filler,
+               bool linked);
+// 族 and the digits of n in 甲乙丙…: 族乙丙 for 12.
+std::wstring FamilyName(int n);
+// The number of binary digits of n: 1 for the founder, 2 for his sons ...
+int FamilyGeneration(int n);
+
 // Adds a lineage to a volume (statement L1); its 编号, 0 on failure.
 int AddLineage(const std::wstring& path, unsigned bookId, int start, const std::wstring& name,
                const std::wstring& description = L"");
@@ -83,6 +96,13 @@ bool FileExists(const std::wstring& path);
 // The leaves of a volume table's b-tree (the pages holding its records), in
 // the order of their keys; empty when the file does not open.
 std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstring& volume);
+// The IDs of the records on one leaf of a table's b-tree, in order; empty
+// when the page is not such a leaf.
+std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page);
+// The leaves under one page of a table's b-tree, in the order of their keys.
+std::vector<unsigned> LeavesUnder(const std::wstring& path, unsigned page);
+// The pages of a volume table's b-tree that are not leaves, root first.
+std::vector<unsigned> VolumeInteriorPages(const std::wstring& path, const std::wstring& volume);
 // The root page of a table, 0 when there is none.
 unsigned RootPage(const std::wstring& path, const std::wstring& table);
 // A page's stored bytes; empty past the end of the file.
@@ -90,5 +110,9 @@ std::vector<unsigned char> StoredPage(const std::wstring& path, unsigned page);
 // Writes bytes in place of a page: its own bytes back, or others that
 // decipher to nonsense.
 bool PutStoredPage(const std::wstring& path, unsigned page, const std::vector<unsigned char>& bytes);
+// Bytes that decipher to nonsense, for PutStoredPage: a damaged page.
+std::vector<unsigned char> DamagedPage();
+// The whole file's bytes; empty when it cannot be read.
+std::vector<unsigned char> FileBytes(const std::wstring& path);
 
 }  // namespace appfixture

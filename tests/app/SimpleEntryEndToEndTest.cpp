@@ -16,6 +16,7 @@
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
 #include "app/GuiDriver.h"
+#include "app/InProcessDialog.h"
 #include "foundation/ByteBuffer.h"
 #include "genealogy/text/ParsedEntry.h"
 #include "image/Dib.h"
@@ -256,6 +257,28 @@ protected:
         Click(dialog_, IDCANCEL);
         DWORD code = 0;
         return run_.WaitForExit(pid_, kTimeoutMs, &code);
+    }
+
+    // The warning the dialog gives once it is up, answered; empty when none
+    // came. It is posted as the dialog shows: once a command posted after
+    // that has opened the find dialog, its box is up if it comes at all.
+    std::wstring OpeningWarning(const wchar_t* screenshot = nullptr) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog_) != FALSE; }));
+        Click(dialog_, IDC_SIMPLE_FIND);
+        HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
+        EXPECT_NE(find, nullptr);
+        HWND box = WaitForMessageBox(pid_, kAppName, 0);
+        if (find) {
+            Click(find, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        std::wstring text;
+        if (box) {
+            if (screenshot != nullptr) inprocess::KeepScreenshot(box, screenshot);
+            text = MessageBoxText(box);
+            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
+        }
+        return text;
     }
 
     ProgramRun run_;
@@ -623,37 +646,80 @@ TEST_F(SimpleEntryTest, ADamagedDataFileIsSaidSoWhenTheDialogOpens) {
     const std::wstring otherVolume = L"第二卷";
     ASSERT_NE(appfixture::AddVolume(DataFile(), otherVolume), 0u);
     ASSERT_NE(appfixture::AddRecord(DataFile(), kVolume, L"张甲，张父长子", static_cast<int>(bookId_), -1, -1, L""), 0);
-    // The warning is posted as the dialog shows: once a command posted after
-    // that has opened the find dialog, its box is up if it comes at all.
-    auto openingWarning = [&] {
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog_) != FALSE; }));
-        Click(dialog_, IDC_SIMPLE_FIND);
-        HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
-        EXPECT_NE(find, nullptr);
-        HWND box = WaitForMessageBox(pid_, kAppName, 0);
-        std::wstring text;
-        if (box) {
-            text = MessageBoxText(box);
-            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
-        }
-        if (find) {
-            Click(find, IDCANCEL);
-            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
-        }
-        return text;
-    };
 
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(openingWarning(), L"");
+    EXPECT_EQ(OpeningWarning(), L"");
     ASSERT_TRUE(CloseAndExit());
 
     ASSERT_TRUE(appfixture::PutStoredPage(DataFile(), appfixture::RootPage(DataFile(), otherVolume),
-                                          std::vector<unsigned char>(1024, 0x5A)));
+                                          appfixture::DamagedPage()));
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(openingWarning(), L"数据文件已损坏，部分谱文未能读出。");
+    EXPECT_EQ(OpeningWarning(),
+              L"数据文件已损坏，部分谱文未能读出。\n\n本分卷的 1 条谱文都已读出，损坏处在数据文件的其它部分。");
     Type(L"张乙，张父次子");
     ASSERT_TRUE(AddAndWait(2));
     ASSERT_TRUE(CloseAndExit());
+}
+
+// 300 persons entered one after another, one page of their records
+// overwritten the way a bad sector leaves it: one in the middle, or the last
+// one, which holds the newest records. Every record off the page is listed,
+// the warning says which could not be read, and opening leaves the file as
+// it was.
+TEST_F(SimpleEntryTest, ADamagedPageHidesOnlyTheRecordsOnIt) {
+    const int kPersons = 300;
+    const struct {
+        const char* name;
+        bool lastPage;
+    } cases[] = {{"a page in the middle", false}, {"the last page", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(DataFile().c_str()));
+        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner, 1, nullptr, appfixture::ProgramModes(run_.ExePath())));
+        bookId_ = appfixture::AddVolume(DataFile(), kVolume);
+        ASSERT_TRUE(appfixture::AddFamily(DataFile(), kVolume, static_cast<int>(bookId_), kPersons, 12, false));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(DataFile(), kVolume);
+        ASSERT_GE(leaves.size(), 10u);
+        const unsigned page = c.lastPage ? leaves.back() : leaves[leaves.size() / 2];
+        const std::vector<long long> ids = appfixture::LeafPageIds(DataFile(), page);
+        ASSERT_FALSE(ids.empty());
+        const int first = static_cast<int>(ids.front()), last = static_cast<int>(ids.back());
+        ASSERT_EQ(c.lastPage, last == kPersons);
+        ASSERT_TRUE(appfixture::PutStoredPage(DataFile(), page, appfixture::DamagedPage()));
+        const std::vector<unsigned char> before = appfixture::FileBytes(DataFile());
+
+        std::vector<std::wstring> readable;
+        std::vector<LRESULT> readableIds;
+        for (int n = 1; n <= kPersons; ++n) {
+            if (n >= first && n <= last) continue;
+            readable.push_back(appfixture::FamilyName(n));
+            readableIds.push_back(n);
+        }
+        const int lost = last - first + 1;
+        std::wstring expected = L"数据文件已损坏，部分谱文未能读出。\n\n本分卷编号 " + std::to_wstring(first);
+        if (lost > 1) expected += L" 至 " + std::to_wstring(last);
+        expected += L" 的谱文未能读出";
+        if (lost > 1) expected += L"（至多 " + std::to_wstring(lost) + L" 条）";
+        expected += std::wstring(lost > 1 ? L"。\n这些谱文的编号在“" : L"。\n这条谱文的编号在“") +
+                    appfixture::FamilyName(first - 1) +
+                    (c.lastPage ? L"”之后。" : L"”与“" + appfixture::FamilyName(last + 1) + L"”之间。") + L"\n\n其余 " +
+                    std::to_wstring(readable.size()) + L" 条谱文都已读出，\n按“全部显示”即可全部列出。";
+
+        ASSERT_TRUE(Launch());
+        const std::wstring warning = OpeningWarning(c.lastPage ? L"simple-entry-damaged-last-page" : nullptr);
+        EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
+        EXPECT_EQ(std::vector<std::wstring>(readable.end() - 3, readable.end()), ListItems(dialog_, IDC_SIMPLE_RECENT))
+            << "the newest three records that can be read";
+        Click(dialog_, IDC_SIMPLE_SHOW_ALL);
+        ASSERT_TRUE(WaitUntil([&] { return ListItems(dialog_, IDC_SIMPLE_RECENT).size() == readable.size(); }));
+        EXPECT_EQ(readable, ListItems(dialog_, IDC_SIMPLE_RECENT));
+        std::vector<LRESULT> listed;
+        HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
+        for (size_t i = 0; i < readable.size(); ++i) listed.push_back(SendMessageW(list, LB_GETITEMDATA, i, 0));
+        EXPECT_EQ(readableIds, listed);
+        ASSERT_TRUE(CloseAndExit());
+        EXPECT_TRUE(before == appfixture::FileBytes(DataFile())) << "opening the volume and closing it changed the file";
+    }
 }
 
 TEST_F(SimpleEntryTest, ErrorSpansShowRedOnScreen) {

@@ -4,7 +4,8 @@
 // children) are opened in the dialog: the time of its initialisation, and
 // within it the quick check of the file and the SQL read of the records (each
 // measured alone on a connection of its own) and the building of the tree
-// (the rest).
+// (the rest); then with a page of its records damaged (a leaf, a page above
+// leaves, the root), which opening reads past.
 //
 // Then what renumbers the volume in tree order. A volume comes in one of two
 // orders: entered generation by generation, as editors copy a book, so that
@@ -31,11 +32,13 @@
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
+#include "app/DataFileFixtures.h"
 #include "app/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/RowScan.h"
 #include "store/Statements.h"
 #include "support/TestSupport.h"
 #include "ui/framework/Controls.h"
@@ -343,6 +346,56 @@ bool MeasureRenumbering(const std::wstring& path, const std::vector<Person>& per
     return ok;
 }
 
+// The same volume with one page of its records overwritten, as a bad
+// sector leaves it: a leaf (a few records), a page above leaves (a run of
+// leaves) or the root (every record). Opening reads on past the damage and
+// tries the IDs it hides one by one.
+bool MeasureDamaged(const std::wstring& path, unsigned bookId, size_t count) {
+    const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path, kVolume);
+    const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path, kVolume);
+    if (leaves.empty() || interior.empty()) return false;
+    const struct {
+        const char* what;
+        unsigned page;
+    } cases[] = {
+        {"a leaf", leaves[leaves.size() / 3]},
+        {"a page above leaves", interior.size() > 1 ? interior[interior.size() / 2] : 0},
+        {"the root", interior.front()},
+    };
+    for (const auto& c : cases) {
+        if (c.page == 0) continue;
+        const std::vector<unsigned char> stored = appfixture::StoredPage(path, c.page);
+        if (!appfixture::PutStoredPage(path, c.page, appfixture::DamagedPage())) return false;
+        std::vector<double> reads, opens;
+        size_t read = 0;
+        long long passed = 0;
+        for (int run = 0; run < 3; ++run) {
+            if (!OpenVolume(path, bookId)) return false;
+            g_appState.database.Exec(DataFileSql::kEntryCacheSize);
+            std::vector<TreeEntryDialog::TreeRow> rows;
+            rows.reserve(count);
+            std::vector<UnreadIds> unread;
+            const double readStart = NowSeconds();
+            TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows, &unread);
+            reads.push_back(NowSeconds() - readStart);
+            g_appState.database.Close();
+            read = 0;
+            for (const TreeEntryDialog::TreeRow& row : rows) read += row.unread ? 0 : 1;
+            passed = 0;
+            for (const UnreadIds& part : unread) passed += part.last - part.first + 1;
+            if (!OpenVolume(path, bookId)) return false;
+            TimedTreeDialog dialog;
+            dialog.DoModal(IDD_TREE_ENTRY, 0);
+            opens.push_back(dialog.initSeconds);
+        }
+        if (!appfixture::PutStoredPage(path, c.page, stored)) return false;
+        std::printf("  open it with %s damaged: %.3f s, of which the SQL read %.3f s; %zu of %zu records read, "
+                    "%lld IDs passed over\n",
+                    c.what, Median(opens), Median(reads), read, count, passed);
+    }
+    return true;
+}
+
 bool Measure(size_t count) {
     const std::wstring path = testsupport::ProgramFolder() + L"tree-bench-" + std::to_wstring(count) + L".ZP";
     const std::vector<Person> persons = FamilyShape(count, 20260101u);
@@ -372,6 +425,8 @@ bool Measure(size_t count) {
         std::vector<TreeEntryDialog::TreeRow> rows;
         const double readStart = NowSeconds();
         const int counted = g_appState.database.QueryInt(DataFileSql::T2(kVolume));
+        // As the dialog does: room for the records counted.
+        rows.reserve(counted > 0 ? static_cast<size_t>(counted) : 0);
         const int result = TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows);
         reads.push_back(NowSeconds() - readStart);
         g_appState.database.Close();
@@ -390,6 +445,7 @@ bool Measure(size_t count) {
     std::printf("  open the tree-entry dialog: %.3f s = quick check %.3f s + SQL read %.3f s + tree building %.3f s%s\n",
                 open, check, read, open - check - read, count >= 100000 ? "   (goal: under 1.5 s)" : "");
     std::printf("  close it (the tree's items freed):  %.3f s\n", Median(closes));
+    if (!MeasureDamaged(path, bookId, count)) return false;
 
     bool ok = MeasureRenumbering(path, persons, false);
     ok = MeasureRenumbering(path, persons, true) && ok;

@@ -29,6 +29,7 @@
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
 #include "store/FailingFileLayer.h"
+#include "store/RowScan.h"
 #include "store/Statements.h"
 #include "support/TestSupport.h"
 #include "ui/framework/Controls.h"
@@ -1809,29 +1810,22 @@ class DamagedFileTest : public TreeDialogTest {
 protected:
     static constexpr int kPersons = 40;
 
-    static std::wstring NameOf(int n) {
-        static const wchar_t kDigits[] = L"甲乙丙丁戊己庚辛壬癸";
-        std::wstring digits;
-        for (; n > 0; n /= 10) digits.insert(digits.begin(), kDigits[n % 10]);
-        return L"族" + digits;
-    }
+    static std::wstring NameOf(int n) { return appfixture::FamilyName(n); }
 
-    // The data file anew: the family in 第一卷, two records in 第二卷.
-    void MakeFile() {
+    // The data file anew: the family in 第一卷 (of the lineage given, else
+    // of the volume), two records in 第二卷.
+    void MakeFile(int persons = kPersons, int lineage = 0) {
         g_appState.database.Close();
         DeleteFileW(path_.c_str());
         ASSERT_TRUE(appfixture::MakeDataFile(path_, ZP_TEST_OWNER));
         ASSERT_EQ(bookId_, appfixture::AddVolume(path_, kVolume));
         const unsigned second = appfixture::AddVolume(path_, kSecondVolume);
         ASSERT_NE(0u, second);
-        const std::wstring filler(120, L'谱');
-        for (int n = 1; n <= kPersons; ++n) {
-            int generation = 0;
-            for (int k = n; k > 0; k /= 2) ++generation;
-            const std::wstring father = n == 1 ? L"张某" : NameOf(n / 2);
-            ASSERT_EQ(n, appfixture::AddRecord(path_, kVolume, NameOf(n) + L"，" + father + L"之子。" + filler,
-                                               static_cast<int>(bookId_), n == 1 ? -1 : n / 2, generation, L""));
+        if (lineage != 0) {
+            ASSERT_EQ(lineage, AddLineage(1, L"东房"));
         }
+        ASSERT_TRUE(appfixture::AddFamily(path_, kVolume, lineage != 0 ? lineage : static_cast<int>(bookId_), persons,
+                                          120, true));
         for (int n = 1; n <= 2; ++n)
             ASSERT_NE(0, appfixture::AddRecord(path_, kSecondVolume, L"别卷" + std::to_wstring(n) + L"，某子。",
                                                static_cast<int>(second), -1, 1, L""));
@@ -1845,10 +1839,20 @@ protected:
         return leaves.empty() ? 0 : leaves[leaves.size() / 3];
     }
 
+    // The IDs of the records under a page of 第一卷's tree: first and last.
+    std::pair<int, int> IdsUnder(unsigned page) const {
+        const std::vector<unsigned> leaves = appfixture::LeavesUnder(path_, page);
+        if (leaves.empty()) return {0, -1};
+        const std::vector<long long> first = appfixture::LeafPageIds(path_, leaves.front());
+        const std::vector<long long> last = appfixture::LeafPageIds(path_, leaves.back());
+        if (first.empty() || last.empty()) return {0, -1};
+        return {static_cast<int>(first.front()), static_cast<int>(last.back())};
+    }
+
     // Stored bytes that decipher to nonsense, in place of the page.
     void Damage(unsigned page) {
         ASSERT_NE(0u, page);
-        ASSERT_TRUE(appfixture::PutStoredPage(path_, page, std::vector<unsigned char>(1024, 0x5A)));
+        ASSERT_TRUE(appfixture::PutStoredPage(path_, page, appfixture::DamagedPage()));
     }
 
     // The dialog's warning at its opening, answered; empty when there was
@@ -1876,76 +1880,187 @@ protected:
 
 const wchar_t DamagedFileTest::kSecondVolume[] = L"第二卷";
 
-TEST_F(DamagedFileTest, ReadingTheTreeStopsAtTheDamageAndKeepsWhatCameBefore) {
+// Reading goes on past a damaged part of the volume's tree: a leaf (a few
+// records), a page above leaves (a run of them) or the root (all). Every
+// record off the damaged part is read, the IDs passed over are exactly the
+// damaged part's, and a parent that could not be read stands in, once, for
+// the persons read who name it, in the loading order.
+TEST_F(DamagedFileTest, ReadingTheTreeGoesOnPastTheDamage) {
+    enum Part { kNone, kLeaf, kBelowRoot, kRoot };
     struct Case {
         const char* name;
-        bool damaged;
-        const wchar_t* setup;  // run on the file before the damage
+        int persons;
+        Part damaged;
+        bool textGeneration;  // the founder's 世数 is text: SQLite orders the keys
     };
     const Case cases[] = {
-        {"sound, keys sorted in memory", false, nullptr},
-        {"damaged, keys sorted in memory", true, nullptr},
-        // A generation that is not an integer leaves the order to SQLite.
-        {"damaged, keys sorted by SQLite", true, L"UPDATE \"第一卷\" SET 世数 = 'x' WHERE ID = 1"},
+        {"sound, keys sorted in memory", kPersons, kNone, false},
+        {"sound, keys sorted by SQLite", kPersons, kNone, true},
+        {"a leaf, keys sorted in memory", kPersons, kLeaf, false},
+        {"a leaf, keys sorted by SQLite", kPersons, kLeaf, true},
+        {"a page above leaves", 900, kBelowRoot, false},
+        {"a page above leaves, keys sorted by SQLite", 900, kBelowRoot, true},
+        {"the root", kPersons, kRoot, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(MakeFile());
-        if (c.setup) {
-            ASSERT_TRUE(appfixture::Exec(path_, c.setup));
+        ASSERT_NO_FATAL_FAILURE(MakeFile(c.persons));
+        if (c.textGeneration) {
+            ASSERT_TRUE(appfixture::Exec(path_, L"UPDATE \"第一卷\" SET 世数 = 'x' WHERE ID = 1"));
         }
-        if (c.damaged) {
-            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+        std::pair<int, int> lost = {0, -1};
+        if (c.damaged != kNone) {
+            unsigned page = 0;
+            if (c.damaged == kLeaf) page = AVolumePage();
+            const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path_, kVolume);
+            ASSERT_FALSE(interior.empty());
+            if (c.damaged == kRoot) page = interior.front();
+            if (c.damaged == kBelowRoot) {
+                ASSERT_GE(interior.size(), 3u) << "a tree of three levels";
+                page = interior[interior.size() / 2];
+            }
+            lost = IdsUnder(page);
+            ASSERT_LE(lost.first, lost.second);
+            ASSERT_NO_FATAL_FAILURE(Damage(page));
         }
+        auto isLost = [&](int id) { return id >= lost.first && id <= lost.second; };
+
         DbConnection db;
         ASSERT_TRUE(db.OpenExisting(path_.c_str()));
         std::vector<TreeEntryDialog::TreeRow> rows;
-        const int result = TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), rows);
-        EXPECT_EQ(c.damaged, DbConnection::IsDamage(result)) << "result " << result;
-        if (c.damaged) {
-            EXPECT_LT(rows.size(), static_cast<size_t>(kPersons));
+        std::vector<UnreadIds> unread;
+        EXPECT_EQ(SQLITE_OK, TreeEntryDialog::ReadTreeRows(db, kVolume.c_str(), rows, &unread));
+        std::vector<std::pair<long long, long long>> passed;
+        for (const UnreadIds& part : unread) passed.emplace_back(part.first, part.last);
+        if (c.damaged == kNone) {
+            EXPECT_TRUE(passed.empty());
         } else {
-            EXPECT_EQ(static_cast<size_t>(kPersons), rows.size());
+            EXPECT_EQ((std::vector<std::pair<long long, long long>>{{lost.first, lost.second}}), passed);
         }
-        for (const TreeEntryDialog::TreeRow& row : rows)
-            EXPECT_EQ(NameOf(row.id), std::wstring(row.name.c_str())) << "a row as stored";
+
+        // What the rows should be, in the loading order: the persons read and
+        // one stand-in for each unread parent of a person read, by
+        // generation (a text after every number), then ID.
+        struct Expected {
+            int id;
+            int generation;  // 1000 for the text
+            bool unread;
+        };
+        std::vector<Expected> expected;
+        for (int n = 1; n <= c.persons; ++n) {
+            const int generation = n == 1 && c.textGeneration ? 1000 : appfixture::FamilyGeneration(n);
+            if (!isLost(n)) {
+                expected.push_back({n, generation, false});
+            } else if ((2 * n <= c.persons && !isLost(2 * n)) || (2 * n + 1 <= c.persons && !isLost(2 * n + 1))) {
+                expected.push_back({n, generation, true});
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Expected& a, const Expected& b) { return a.generation < b.generation; });
+        std::vector<std::wstring> want, got;
+        for (const Expected& e : expected) {
+            want.push_back(std::to_wstring(e.id) + (e.unread ? L" unread" : L" " + NameOf(e.id)));
+        }
+        for (const TreeEntryDialog::TreeRow& row : rows) {
+            got.push_back(std::to_wstring(row.id) + (row.unread ? L" unread" : L" " + std::wstring(row.name.c_str())));
+            if (row.unread) {
+                EXPECT_EQ(-1, row.parent) << row.id;
+                EXPECT_EQ(appfixture::FamilyGeneration(row.id), row.generation) << row.id;
+                EXPECT_EQ(static_cast<int>(bookId_), row.lineage) << row.id;
+            } else if (!(row.id == 1 && c.textGeneration)) {
+                EXPECT_EQ(appfixture::FamilyGeneration(row.id), row.generation) << row.id;
+            }
+        }
+        EXPECT_EQ(want, got) << Joined(got);
     }
 }
 
-TEST_F(DamagedFileTest, TheDialogSaysSoWhenAnyPageOfTheFileIsDamaged) {
+// The warning says what could not be read and that every other record is
+// shown; the tree shows every record read, the persons whose parent could
+// not be read under a grey stand-in for it at the top level (in
+// lineage-limited mode in their lineage's block); the file is as it was.
+TEST_F(DamagedFileTest, TheDialogSaysWhatItCouldNotReadAndShowsAllElse) {
+    enum Where { kNowhere, kVolumePage, kOtherVolume };
     struct Case {
         const char* name;
-        int damage;  // 0 none, 1 a page of the volume's records, 2 a page of the other volume
-        bool warned;
-        bool whole;  // every person of the volume shown
+        const Mode& mode;
+        Where damage;
     };
     const Case cases[] = {
-        {"a sound file", 0, false, true},
-        {"a page of the volume's records", 1, true, false},
+        {"a sound file", kPlain, kNowhere},
+        {"a page of the volume's records", kPlain, kVolumePage},
+        {"a page of the volume's records, lineage-limited", kLimited, kVolumePage},
         // The tree never reads it; only the check of the whole file finds it.
-        {"a page of another volume", 2, true, true},
+        {"a page of another volume", kPlain, kOtherVolume},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(MakeFile());
-        if (c.damage == 1) {
-            ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
-        } else if (c.damage == 2) {
+        UseMode(c.mode);
+        const bool limited = &c.mode == &kLimited;
+        ASSERT_NO_FATAL_FAILURE(MakeFile(kPersons, limited ? east_ : 0));
+        std::pair<int, int> lost = {0, -1};
+        if (c.damage == kVolumePage) {
+            const unsigned page = AVolumePage();
+            lost = IdsUnder(page);
+            ASSERT_NO_FATAL_FAILURE(Damage(page));
+        } else if (c.damage == kOtherVolume) {
             ASSERT_NO_FATAL_FAILURE(Damage(appfixture::RootPage(path_, kSecondVolume)));
         }
+        const std::vector<unsigned char> before = appfixture::FileBytes(path_);
+        auto isLost = [&](int id) { return id >= lost.first && id <= lost.second; };
         std::wstring warning;
-        size_t shown = 0;
+        std::vector<std::wstring> outline;
+        std::vector<ShownItem> items;
         Run([&](HWND window, DWORD self) {
             warning = OpeningWarning(window, self);
-            shown = TreeItems(Tree(window)).size();
+            outline = Outline(Tree(window));
+            items = ShownItems(Tree(window));
         });
-        EXPECT_EQ(c.warned ? kDamageWarning : L"", warning);
-        if (c.whole) {
-            EXPECT_EQ(static_cast<size_t>(kPersons), shown);
-        } else {
-            EXPECT_LT(shown, static_cast<size_t>(kPersons));
+        EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "opening the volume changed the file";
+
+        std::wstring expected;
+        int persons = 0, orphans = 0;
+        std::vector<std::wstring> standIns;
+        for (int n = 1; n <= kPersons; ++n) {
+            if (isLost(n)) {
+                if (2 * n <= kPersons)
+                    standIns.push_back(L"〔谱文未能读出，编号 " + std::to_wstring(n) + L"〕【第" +
+                                       std::to_wstring(appfixture::FamilyGeneration(n)) + L"世】");
+                continue;
+            }
+            ++persons;
+            if (n > 1 && isLost(n / 2)) ++orphans;
         }
-        EXPECT_GT(shown, 0u);
+        if (c.damage == kVolumePage) {
+            expected = std::wstring(kDamageWarning) + L"\n\n本分卷编号 " + std::to_wstring(lost.first) + L" 至 " +
+                       std::to_wstring(lost.second) + L" 的谱文未能读出（至多 " +
+                       std::to_wstring(lost.second - lost.first + 1) + L" 条）。\n这些谱文的编号在“" +
+                       NameOf(lost.first - 1) + L"”与“" + NameOf(lost.second + 1) + L"”之间。\n\n其余 " +
+                       std::to_wstring(persons) + L" 条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
+                       std::to_wstring(orphans) + L" 人，\n列在灰色的“谱文未能读出”项下。";
+        } else if (c.damage == kOtherVolume) {
+            expected = std::wstring(kDamageWarning) + L"\n\n本分卷的 40 条谱文都已读出，损坏处在数据文件的其它部分。";
+        }
+        EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
+
+        // The top level: the lineage's header, the founder, then the
+        // stand-ins in the order of their IDs (all of one generation here).
+        std::vector<std::wstring> top;
+        for (const std::wstring& line : outline) {
+            if (line.compare(0, 1, L" ") != 0) top.push_back(line);
+        }
+        std::vector<std::wstring> wantTop;
+        if (limited) wantTop.push_back(L"【1－5世】东房");
+        wantTop.push_back(NameOf(1) + L"【第1世】");
+        wantTop.insert(wantTop.end(), standIns.begin(), standIns.end());
+        EXPECT_EQ(wantTop, top) << Joined(outline);
+        size_t shown = 0;
+        for (const ShownItem& item : items) {
+            if (item.data.header || item.data.unread) continue;
+            ++shown;
+            EXPECT_EQ(item.data.id == 1 ? 0 : item.data.id / 2, item.parentId) << Utf8(item.text.c_str());
+        }
+        EXPECT_EQ(static_cast<size_t>(persons), shown);
     }
 }
 
@@ -1970,8 +2085,9 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
         saveMessage = Answer(window, self, IDC_TREE_SAVE_MOVES, IDOK);
         outline = Outline(Tree(window));
     });
-    EXPECT_EQ(kDamageWarning, warning);
-    EXPECT_EQ(L"保存所移动的节点失败！", saveMessage) << "moves cannot be saved without every record";
+    EXPECT_EQ(0u, warning.find(kDamageWarning));
+    EXPECT_EQ(L"保存所移动的节点失败！\n\n本分卷有谱文未能读出，而保存移动要重排整个分卷的编号。", saveMessage)
+        << "moves cannot be saved without every record";
     EXPECT_NE(outline.end(), std::find(outline.begin(), outline.end(), L"  族新【第2世】 *")) << Joined(outline);
 
     ASSERT_TRUE(appfixture::PutStoredPage(path_, page, stored));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,186 @@ TEST_F(LineageLimitedBuild, LineageHeadersComeAndGoWithTheirPersons) {
     ASSERT_NE(nullptr, Open());
     EXPECT_EQ(before, Outline(Tree())) << Joined(Outline(Tree()));
     ASSERT_TRUE(Close());
+}
+
+// ---------------------------------------------------------------- a damaged volume
+
+// 300 persons of one family (person n the child of person n / 2), one page of
+// their records overwritten the way a bad sector or a torn copy leaves it.
+class DamagedVolume : public PlainBuild {
+protected:
+    static constexpr int kPersons = 300;
+
+    void SetUp() override {
+        PlainBuild::SetUp();
+        const std::wstring file = run_.PathOf(kFile);
+        ASSERT_TRUE(appfixture::AddFamily(file, kVolume, static_cast<int>(bookId_), kPersons, 12, true));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(file, kVolume);
+        ASSERT_GE(leaves.size(), 10u);
+        // A page a third of the way in, whose persons' sons are in the
+        // volume, away from the last page, where new records go.
+        page_ = leaves[leaves.size() / 3];
+        const std::vector<long long> ids = appfixture::LeafPageIds(file, page_);
+        ASSERT_GE(ids.size(), 5u);
+        first_ = static_cast<int>(ids.front());
+        last_ = static_cast<int>(ids.back());
+        ASSERT_EQ(ids.size(), static_cast<size_t>(last_ - first_ + 1));
+        stored_ = appfixture::StoredPage(file, page_);
+        ASSERT_TRUE(appfixture::PutStoredPage(file, page_, appfixture::DamagedPage()));
+    }
+
+    bool Lost(int id) const { return id >= first_ && id <= last_; }
+
+    static std::wstring Label(const std::wstring& name, int generation) {
+        return name + L"【第" + std::to_wstring(generation) + L"世】";
+    }
+
+    // The warning the dialog gives once it is up, answered; empty when none
+    // came. It is posted as the dialog shows: once a command posted after
+    // that has opened the find dialog, its box is up if it comes at all.
+    std::wstring OpeningWarning(const wchar_t* screenshot = nullptr) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(entry_) != FALSE; }));
+        PostCommand(entry_, IDC_TREE_FIND);
+        HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
+        EXPECT_NE(nullptr, find);
+        HWND box = WaitForMessageBox(pid_, kAppName, 0);
+        if (find) {
+            Click(find, IDCANCEL);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
+        }
+        std::wstring text;
+        if (box) {
+            if (screenshot != nullptr) inprocess::KeepScreenshot(box, screenshot);
+            text = MessageBoxText(box);
+            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
+        }
+        return text;
+    }
+
+    unsigned page_ = 0;
+    int first_ = 0;
+    int last_ = 0;
+    std::vector<unsigned char> stored_;
+};
+
+TEST_F(DamagedVolume, EveryRecordOffTheDamagedPageIsShownAndOpeningChangesNothing) {
+    const std::wstring file = run_.PathOf(kFile);
+    const std::vector<unsigned char> before = appfixture::FileBytes(file);
+    ASSERT_NE(nullptr, Open());
+    const std::wstring warning = OpeningWarning(L"tree-entry-damaged-volume-warning");
+
+    std::vector<int> readable, orphans, standIns;
+    for (int n = 1; n <= kPersons; ++n) {
+        if (Lost(n)) {
+            if (2 * n <= kPersons) standIns.push_back(n);
+            continue;
+        }
+        readable.push_back(n);
+        if (n > 1 && Lost(n / 2)) orphans.push_back(n);
+    }
+    ASSERT_FALSE(orphans.empty()) << "the damaged page holds parents";
+    const std::wstring expected =
+        L"数据文件已损坏，部分谱文未能读出。\n\n本分卷编号 " + std::to_wstring(first_) + L" 至 " + std::to_wstring(last_) +
+        L" 的谱文未能读出（至多 " + std::to_wstring(last_ - first_ + 1) + L" 条）。\n这些谱文的编号在“" +
+        appfixture::FamilyName(first_ - 1) + L"”与“" + appfixture::FamilyName(last_ + 1) + L"”之间。\n\n其余 " +
+        std::to_wstring(readable.size()) + L" 条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
+        std::to_wstring(orphans.size()) + L" 人，\n列在灰色的“谱文未能读出”项下。";
+    EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
+
+    // Every person read, under its parent; the persons whose parent could not
+    // be read under a grey stand-in for it at the top level, which carries
+    // the parent's ID and generation.
+    std::vector<int> shown, shownStandIns;
+    for (const ShownItem& item : ShownItems(Tree())) {
+        const int id = item.data.id;
+        if (item.data.unread) {
+            shownStandIns.push_back(id);
+            EXPECT_EQ(0, item.parentId) << "a stand-in stands at the top level";
+            EXPECT_EQ(L"〔谱文未能读出，编号 " + std::to_wstring(id) + L"〕" + Label(L"", appfixture::FamilyGeneration(id)),
+                      item.text);
+            continue;
+        }
+        shown.push_back(id);
+        EXPECT_EQ(Label(appfixture::FamilyName(id), appfixture::FamilyGeneration(id)), item.text);
+        EXPECT_EQ(id == 1 ? 0 : id / 2, item.parentId) << Utf8(item.text.c_str());
+        EXPECT_EQ(appfixture::FamilyGeneration(id), item.data.generation);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(readable, shown);
+    EXPECT_EQ(standIns, shownStandIns) << "one stand-in for each unread parent, in the order of their IDs";
+
+    // A stand-in is no person: it says why its text is missing, and nothing
+    // that edits, moves or adds by it is offered.
+    Select(Label(appfixture::FamilyName(orphans.front()), appfixture::FamilyGeneration(orphans.front())));
+    inprocess::KeepScreenshot(entry_, L"tree-entry-damaged-volume");
+    Select(L"〔谱文未能读出，编号 " + std::to_wstring(standIns.front()) + L"〕");
+    EXPECT_EQ(L"编号 " + std::to_wstring(standIns.front()) +
+                  L" 的谱文在数据文件的损坏处，未能读出。下面列出的是父辈为它、已经读出的族丁。",
+              GetText(entry_, IDC_TREE_PREVIEW));
+    EXPECT_EQ(L"expand find", EnabledButtons(entry_));
+    inprocess::KeepScreenshot(entry_, L"tree-entry-damaged-volume-stand-in");
+
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(before == appfixture::FileBytes(file)) << "opening the volume and closing it changed the file";
+}
+
+// What the user writes on a damaged volume keeps every record where the file
+// has it: with the damaged page put back, the volume is whole, and only the
+// new person is new.
+TEST_F(DamagedVolume, WritesKeepEveryRecordWhereTheFileHasIt) {
+    const std::wstring file = run_.PathOf(kFile);
+    int parent = 0;  // an unread parent with two readable sons
+    for (int n = first_; n <= last_ && parent == 0; ++n) {
+        if (2 * n + 1 <= kPersons && !Lost(2 * n)) parent = n;
+    }
+    ASSERT_NE(0, parent);
+    ASSERT_NE(nullptr, Open());
+    EXPECT_NE(L"", OpeningWarning());
+
+    // A brother after the last son of the unread parent is its son too.
+    Select(appfixture::FamilyName(2 * parent + 1) + L"【");
+    Add(IDC_ENTRY_ADD_SIBLING, L"族新，" + appfixture::FamilyName(parent) + L"三子");
+    // Between the two, he would keep his place only by renumbering the volume.
+    Select(appfixture::FamilyName(2 * parent) + L"【");
+    SetText(entry_, IDC_ENTRY_TEXT, L"族次，" + appfixture::FamilyName(parent) + L"四子");
+    EXPECT_EQ(L"保存失败！\n\n本分卷有谱文未能读出，而添加在这个位置要重排整个分卷的编号。",
+              Answer(IDC_ENTRY_ADD_SIBLING, IDOK));
+    SetText(entry_, IDC_ENTRY_TEXT, L"");
+    // Moves show, but saving them would renumber the volume.
+    Select(appfixture::FamilyName(3) + L"【");
+    Move(IDC_TREE_MOVE_UP);
+    EXPECT_EQ(L"保存所移动的节点失败！\n\n本分卷有谱文未能读出，而保存移动要重排整个分卷的编号。",
+              Answer(IDC_TREE_SAVE_MOVES, IDOK));
+    EXPECT_EQ(L"您已经改变了族丁结构图中的节点，需要保存吗？", Answer(IDCANCEL, IDNO));
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &exitCode));
+
+    ASSERT_NE(nullptr, Open());
+    EXPECT_NE(L"", OpeningWarning());
+    std::vector<std::wstring> sons;
+    for (const ShownItem& item : ShownItems(Tree())) {
+        if (item.parentId == parent) sons.push_back(item.text);
+    }
+    const int generation = appfixture::FamilyGeneration(2 * parent);
+    EXPECT_EQ((std::vector<std::wstring>{Label(appfixture::FamilyName(2 * parent), generation),
+                                         Label(appfixture::FamilyName(2 * parent + 1), generation),
+                                         Label(L"族新", generation)}),
+              sons);
+    ASSERT_TRUE(Close());
+
+    ASSERT_TRUE(appfixture::PutStoredPage(file, page_, stored_));
+    const std::vector<appfixture::Record> records = appfixture::Records(file, kVolume);
+    ASSERT_EQ(static_cast<size_t>(kPersons + 1), records.size());
+    for (int n = 1; n <= kPersons; ++n) {
+        const appfixture::Record& record = records[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(n, record.id);
+        EXPECT_EQ(n == 1 ? -1 : n / 2, record.parent);
+        EXPECT_EQ(appfixture::FamilyGeneration(n), record.generation);
+        EXPECT_EQ(0u, record.text.find(appfixture::FamilyName(n) + L"，"));
+    }
+    EXPECT_EQ(kPersons + 1, records.back().id);
+    EXPECT_EQ(parent, records.back().parent);
+    EXPECT_EQ(generation, records.back().generation);
 }
 
 }  // namespace

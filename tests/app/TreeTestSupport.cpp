@@ -29,6 +29,20 @@ std::wstring ItemText(HWND tree, HTREEITEM item) {
     return std::wstring();
 }
 
+std::vector<ShownItem> ShownItems(HWND tree) {
+    std::vector<ShownItem> shown;
+    std::vector<int> open;  // the IDs of the current item's ancestors
+    for (const TreeItem& item : TreeItems(tree)) {
+        ShownItem one = {item.text, {}, 0};
+        ReadWindowProcessMemory(tree, item.data, &one.data, sizeof(one.data));
+        open.resize(static_cast<size_t>(item.level));
+        one.parentId = open.empty() ? 0 : open.back();
+        open.push_back(one.data.id);
+        shown.push_back(one);
+    }
+    return shown;
+}
+
 TreeNodeData ItemData(HWND tree, HTREEITEM item) {
     TreeNodeData data = {};
     for (const TreeItem& one : TreeItems(tree)) {

@@ -18,6 +18,14 @@ namespace treetest {
 // is moved and not saved.
 std::vector<std::wstring> Outline(HWND tree);
 std::wstring ItemText(HWND tree, HTREEITEM item);
+// Every item in pre-order with its data and its parent's ID (0 at the top
+// level).
+struct ShownItem {
+    std::wstring text;
+    TreeNodeData data;
+    int parentId;
+};
+std::vector<ShownItem> ShownItems(HWND tree);
 TreeNodeData ItemData(HWND tree, HTREEITEM item);
 // Where the links the items' data keep (handle, parent, siblings, first and
 // last child, and the top level's node) differ from the tree view's own

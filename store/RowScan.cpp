@@ -1,0 +1,151 @@
+#include "store/RowScan.h"
+
+#include <sqlite3.h>
+
+#include "store/DbConnection.h"
+#include "store/Statements.h"
+
+namespace {
+
+// A statement left standing on its first row keeps the read transaction of
+// its connection open.
+const wchar_t kHoldReadLock[] = L"SELECT 1 FROM sqlite_master";
+
+}  // namespace
+
+RowScan::RowScan(DbConnection& database, const wchar_t* query, const wchar_t* table)
+    : database_(&database),
+      query_(query),
+      table_(table),
+      statement_(nullptr),
+      started_(false),
+      finished_(false),
+      haveLast_(false),
+      last_(0),
+      holder_(nullptr),
+      result_(SQLITE_OK) {}
+
+RowScan::~RowScan() {
+    if (!finished_) Finish(SQLITE_OK);
+}
+
+bool RowScan::Next() {
+    if (finished_) return false;
+    int result;
+    if (!started_) {
+        started_ = true;
+        statement_ = database_->PrepareRaw(query_);
+        if (statement_ == nullptr) {
+            const int error = sqlite3_errcode(database_->Handle());
+            Finish(error != SQLITE_OK ? error : SQLITE_ERROR);
+            return false;
+        }
+        result = StepFrom(INT64_MIN);
+    } else {
+        result = sqlite3_step(statement_);
+    }
+    if (result == SQLITE_ROW) {
+        last_ = sqlite3_column_int64(statement_, 0);
+        haveLast_ = true;
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        Finish(SQLITE_OK);
+        return false;
+    }
+    if (!DbConnection::IsDamage(result)) {
+        Finish(result);
+        return false;
+    }
+    return Resume();
+}
+
+bool RowScan::Resume() {
+    if (haveLast_ && last_ == INT64_MAX) {
+        Finish(SQLITE_OK);
+        return false;
+    }
+    // The program never stores a record under an ID below 1: when the very
+    // first read fails, the search starts at 1, and records that another
+    // tool stored below it are not looked for.
+    const int64_t from = haveLast_ ? last_ + 1 : 1;
+    // Every try would take the file's read lock anew and check the file for
+    // changes (under Wine each of those is a call to the server) unless
+    // another statement keeps it. Not a transaction: SQLite fails the COMMIT
+    // of a transaction in which a read met damage.
+    if (holder_ == nullptr) {
+        holder_ = database_->PrepareRaw(kHoldReadLock);
+        if (holder_ != nullptr && sqlite3_step(holder_) != SQLITE_ROW) {
+            sqlite3_finalize(holder_);
+            holder_ = nullptr;
+        }
+    }
+    const int64_t greatest = GreatestId();
+    // Without a greatest ID to go by, a run as long as a large volume.
+    int64_t oneByOne = greatest >= from ? greatest - from : kOneByOneUnbounded;
+    if (oneByOne > kOneByOne) oneByOne = kOneByOne;
+    if (oneByOne > INT64_MAX - from) oneByOne = INT64_MAX - from;
+    const int64_t oneByOneEnd = from + oneByOne;
+    int64_t at = from;
+    int64_t step = 1;
+    for (;;) {
+        const int result = StepFrom(at);
+        if (result == SQLITE_ROW || result == SQLITE_DONE) {
+            if (at > from) unread_.push_back({from, at - 1});
+            if (result == SQLITE_DONE) {
+                Finish(SQLITE_OK);
+                return false;
+            }
+            last_ = sqlite3_column_int64(statement_, 0);
+            haveLast_ = true;
+            return true;
+        }
+        if (!DbConnection::IsDamage(result)) {
+            Finish(result);
+            return false;
+        }
+        if (at < oneByOneEnd) {
+            ++at;
+            continue;
+        }
+        if (at > INT64_MAX - step) {
+            // Nothing after it reads: the rest of the table, as far as its
+            // greatest ID tells.
+            unread_.push_back({from, greatest >= from ? greatest : kUnreadToTheEnd});
+            Finish(SQLITE_OK);
+            return false;
+        }
+        at += step;
+        step *= 2;
+    }
+}
+
+int RowScan::StepFrom(int64_t first) {
+    sqlite3_reset(statement_);
+    sqlite3_bind_int64(statement_, 1, first);
+    return sqlite3_step(statement_);
+}
+
+int64_t RowScan::GreatestId() {
+    int64_t greatest = 0;
+    sqlite3_stmt* query = database_->PrepareRaw(DataFileSql::M1(table_));
+    if (query != nullptr && sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_INTEGER) {
+        greatest = sqlite3_column_int64(query, 0);
+    } else {
+        sqlite3_finalize(query);
+        query = database_->PrepareRaw(DataFileSql::SequenceOf());
+        if (query != nullptr && DbConnection::BindText(query, 1, table_) && sqlite3_step(query) == SQLITE_ROW)
+            greatest = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    return greatest;
+}
+
+void RowScan::Finish(int result) {
+    result_ = result;
+    finished_ = true;
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    sqlite3_finalize(holder_);
+    holder_ = nullptr;
+}

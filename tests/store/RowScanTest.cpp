@@ -1,0 +1,251 @@
+// Reading a table past the damaged parts of a data file: pages of the table
+// are overwritten in the stored file the way a bad sector leaves them, and
+// the scan must read every row that can still be read and name exactly the
+// IDs it passed over.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/DbConnection.h"
+#include "store/PageCodec.h"
+#include "store/RowScan.h"
+#include "StoreTestUtil.h"
+
+namespace {
+
+using Runs = std::vector<std::pair<long long, long long>>;
+
+uint32_t Big(const unsigned char* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+uint64_t Varint(const unsigned char*& at) {
+    uint64_t value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const unsigned char byte = *at++;
+        if (i == 8) return value << 8 | byte;
+        value = value << 7 | (byte & 0x7F);
+        if ((byte & 0x80) == 0) break;
+    }
+    return value;
+}
+
+// One leaf of a table's b-tree: its page, the IDs on it, and for each the
+// first overflow page of its record (0 when the record fits on the leaf).
+struct Leaf {
+    unsigned page;
+    std::vector<long long> ids;
+    std::vector<unsigned> overflow;
+};
+
+// The leaves of the table's b-tree in key order, read from the deciphered file.
+void CollectLeaves(const std::vector<unsigned char>& plain, unsigned page, std::vector<Leaf>& leaves) {
+    const size_t offset = static_cast<size_t>(page - 1) * kCodecPageSize;
+    if (page == 0 || offset + kCodecPageSize > plain.size()) return;
+    const unsigned char* bytes = plain.data() + offset;
+    const unsigned char* header = bytes + (page == 1 ? 100 : 0);
+    const uint32_t cells = Big(header + 3, 2);
+    if (header[0] == 0x05) {
+        for (uint32_t i = 0; i < cells; ++i) CollectLeaves(plain, Big(bytes + Big(header + 12 + 2 * i, 2), 4), leaves);
+        CollectLeaves(plain, Big(header + 8, 4), leaves);
+        return;
+    }
+    if (header[0] != 0x0D) return;
+    Leaf leaf = {page, {}, {}};
+    // How much of a record stays on the leaf, as SQLite's file format gives it.
+    const uint64_t usable = kCodecPageSize, most = usable - 35, least = (usable - 12) * 32 / 255 - 23;
+    for (uint32_t i = 0; i < cells; ++i) {
+        const unsigned char* at = bytes + Big(header + 8 + 2 * i, 2);
+        const uint64_t payload = Varint(at);
+        leaf.ids.push_back(static_cast<long long>(Varint(at)));
+        unsigned overflow = 0;
+        if (payload > most) {
+            const uint64_t local = least + (payload - least) % (usable - 4);
+            overflow = Big(at + (local <= most ? local : least), 4);
+        }
+        leaf.overflow.push_back(overflow);
+    }
+    leaves.push_back(leaf);
+}
+
+class RowScanTest : public ::testing::Test {
+protected:
+    static constexpr int kRows = 120;
+
+    // Rows 1 .. kRows of t, three or four on a page; the row `big` (when
+    // given) with a text that takes three overflow pages.
+    void MakeTable(bool autoincrement, int big = 0) {
+        path_ = folder_.Path(L"scan.ZP");
+        DeleteFileW(path_.c_str());
+        DbConnection db;
+        ASSERT_TRUE(db.OpenOrCreate(path_.c_str()));
+        ASSERT_TRUE(db.Exec(autoincrement ? L"CREATE TABLE t(ID INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)"
+                                          : L"CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT)"));
+        ASSERT_TRUE(db.Exec(L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
+                            L" INSERT INTO t(v) SELECT 'row ' || i || ' ' || hex(zeroblob(100)) FROM n"));
+        if (big != 0) {
+            ASSERT_TRUE(db.ExecFormat(L"UPDATE t SET v = hex(zeroblob(1500)) WHERE ID = %d", big));
+        }
+        const int root = db.QueryInt(L"SELECT rootpage FROM sqlite_master WHERE name = 't'");
+        ASSERT_GT(root, 1);
+        db.Close();
+        uint32_t key[4];
+        storetest::BuildKeyWords(key);
+        leaves_.clear();
+        CollectLeaves(storetest::DecryptPages(storetest::ReadFileBytes(path_), key), static_cast<unsigned>(root),
+                      leaves_);
+        ASSERT_GE(leaves_.size(), 20u);
+    }
+
+    void Damage(unsigned page) {
+        std::vector<unsigned char> bytes = storetest::ReadFileBytes(path_);
+        ASSERT_GE(bytes.size(), static_cast<size_t>(page) * kCodecPageSize);
+        std::memset(&bytes[static_cast<size_t>(page - 1) * kCodecPageSize], 0x5A, kCodecPageSize);
+        ASSERT_TRUE(storetest::WriteFileBytes(path_, bytes));
+    }
+
+    struct Scanned {
+        std::vector<long long> ids;
+        Runs unread;
+        int result;
+    };
+    Scanned Scan(DbConnection& db) {
+        Scanned scanned = {{}, {}, SQLITE_OK};
+        RowScan scan(db, L"SELECT ID, v FROM t WHERE ID >= ?1 ORDER BY ID", L"t");
+        while (scan.Next()) {
+            const long long id = sqlite3_column_int64(scan.Row(), 0);
+            const std::string prefix = "row " + std::to_string(id) + " ";
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(scan.Row(), 1));
+            EXPECT_EQ(0, std::string(text ? text : "").compare(0, prefix.size(), prefix)) << "row " << id << " as stored";
+            scanned.ids.push_back(id);
+        }
+        scanned.result = scan.Result();
+        for (const UnreadIds& run : scan.Unread()) scanned.unread.emplace_back(run.first, run.last);
+        return scanned;
+    }
+    Scanned Scan() {
+        DbConnection db;
+        EXPECT_TRUE(db.OpenExisting(path_.c_str()));
+        return Scan(db);
+    }
+
+    // Every ID but those of the runs.
+    static std::vector<long long> AllBut(const Runs& runs) {
+        std::vector<long long> ids;
+        for (long long id = 1; id <= kRows; ++id) {
+            bool passed = false;
+            for (const auto& run : runs) passed = passed || (id >= run.first && id <= run.second);
+            if (!passed) ids.push_back(id);
+        }
+        return ids;
+    }
+
+    Runs RunOf(const Leaf& leaf) const { return {{leaf.ids.front(), leaf.ids.back()}}; }
+
+    storetest::TempFolder folder_;
+    std::wstring path_;
+    std::vector<Leaf> leaves_;
+};
+
+TEST_F(RowScanTest, ReadsEveryRowThatCanBeReadAndNamesTheIdsPassedOver) {
+    struct Case {
+        const char* name;
+        bool autoincrement;
+        std::vector<int> damaged;  // leaves, by their place; -1 the last
+    };
+    const Case cases[] = {
+        {"a sound table", true, {}},
+        {"the first leaf", true, {0}},
+        {"a leaf in the middle", true, {8}},
+        // A leaf that reads between two that do not: found only by trying
+        // every ID after the first damage, never by doubling steps.
+        {"two leaves with a sound one between", true, {8, 10}},
+        // The greatest ID does not read: the greatest ever given bounds the run.
+        {"the last leaf", true, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeTable(c.autoincrement));
+        Runs runs;
+        for (int place : c.damaged) {
+            const Leaf& leaf = place < 0 ? leaves_.back() : leaves_[static_cast<size_t>(place)];
+            runs.emplace_back(leaf.ids.front(), leaf.ids.back());
+            ASSERT_NO_FATAL_FAILURE(Damage(leaf.page));
+        }
+        const Scanned scanned = Scan();
+        EXPECT_EQ(SQLITE_OK, scanned.result);
+        EXPECT_EQ(runs, scanned.unread);
+        EXPECT_EQ(AllBut(runs), scanned.ids);
+    }
+}
+
+// Without AUTOINCREMENT nothing keeps the greatest ID ever given: past a
+// damaged last leaf the IDs that could not be read run to the end.
+TEST_F(RowScanTest, ADamagedLastLeafWithoutAGreatestIdRunsToTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(MakeTable(false));
+    ASSERT_NO_FATAL_FAILURE(Damage(leaves_.back().page));
+    const Scanned scanned = Scan();
+    EXPECT_EQ(SQLITE_OK, scanned.result);
+    EXPECT_EQ((Runs{{leaves_.back().ids.front(), kUnreadToTheEnd}}), scanned.unread);
+    EXPECT_EQ(AllBut(RunOf(leaves_.back())), scanned.ids);
+}
+
+// A record whose text goes on over pages of its own: damage there costs that
+// record alone, not the others on its leaf.
+TEST_F(RowScanTest, ADamagedOverflowPageCostsItsRecordAlone) {
+    const int big = 50;
+    ASSERT_NO_FATAL_FAILURE(MakeTable(true, big));
+    unsigned overflow = 0;
+    for (const Leaf& leaf : leaves_) {
+        for (size_t i = 0; i < leaf.ids.size(); ++i) {
+            if (leaf.ids[i] == big) overflow = leaf.overflow[i];
+        }
+    }
+    ASSERT_NE(0u, overflow);
+    ASSERT_NO_FATAL_FAILURE(Damage(overflow));
+    const Scanned scanned = Scan();
+    EXPECT_EQ(SQLITE_OK, scanned.result);
+    EXPECT_EQ((Runs{{big, big}}), scanned.unread);
+    std::vector<long long> expected = AllBut(Runs{{big, big}});
+    EXPECT_EQ(expected, scanned.ids);
+}
+
+// A read that fails for another reason than damage ends the scan with that
+// reason: a busy file is not damaged, and nothing is passed over.
+TEST_F(RowScanTest, ABusyFileEndsTheScanWithoutPassingOverAnything) {
+    ASSERT_NO_FATAL_FAILURE(MakeTable(true));
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    DbConnection writer;
+    ASSERT_TRUE(writer.OpenExisting(path_.c_str()));
+    ASSERT_TRUE(writer.Exec(L"BEGIN EXCLUSIVE"));
+    const Scanned scanned = Scan(db);
+    EXPECT_EQ(SQLITE_BUSY, scanned.result & 0xFF);
+    EXPECT_TRUE(scanned.unread.empty());
+    EXPECT_TRUE(scanned.ids.empty());
+    writer.Exec(L"ROLLBACK");
+}
+
+// The scan keeps the file's read lock while it looks past the damage and
+// lets it go at the end: another connection can write afterwards.
+TEST_F(RowScanTest, TheReadLockEndsWithTheScan) {
+    ASSERT_NO_FATAL_FAILURE(MakeTable(true));
+    ASSERT_NO_FATAL_FAILURE(Damage(leaves_[8].page));
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    EXPECT_EQ(RunOf(leaves_[8]), Scan(db).unread);
+    EXPECT_TRUE(sqlite3_get_autocommit(db.Handle()));
+    DbConnection writer;
+    ASSERT_TRUE(writer.OpenExisting(path_.c_str()));
+    EXPECT_TRUE(writer.Exec(L"INSERT INTO t(v) VALUES('row 121 after')"));
+    EXPECT_EQ(RunOf(leaves_[8]), Scan(db).unread);
+}
+
+}  // namespace
