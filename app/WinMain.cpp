@@ -8,9 +8,9 @@
 
 #include "AppDeploymentSettings.h"
 #include "app/AppState.h"
-#include "app/SimpleEntryDialog.h"
-#include "app/StartDialog.h"
-#include "app/TreeEntryDialog.h"
+#include "app/dialogs/SimpleEntryDialog.h"
+#include "app/dialogs/StartDialog.h"
+#include "app/tree/TreeEntryDialog.h"
 #include "foundation/ModuleState.h"
 #include "resources/ResourceIds.h"
 #include "skin/theme/ThemeResources.h"

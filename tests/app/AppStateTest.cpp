@@ -8,7 +8,7 @@
 
 #include "AppTestSettings.h"
 #include "app/AppState.h"
-#include "app/InputDialog.h"
+#include "app/dialogs/InputDialog.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 
