@@ -552,6 +552,12 @@ TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
     ASSERT_NE(0u, pid);
     HWND start = WaitForDialog(pid, kAppName, IDC_DATA_FILE);
     ASSERT_NE(nullptr, start);
+    // The dialog is found as soon as it exists; a menu opened before it has
+    // been shown and activated closes again when the activation comes (on a
+    // busy machine the popup was gone before its picture was taken).
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(start) != FALSE && GetForegroundWindow() == start; }))
+        << "the start dialog never became the active window";
+    ASSERT_TRUE(Settle(start));
     PostMessageW(start, WM_SYSCOMMAND, SC_KEYMENU, L' ');
     HWND popup = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
