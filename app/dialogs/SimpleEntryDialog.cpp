@@ -200,19 +200,13 @@ void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<Un
 String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread) {
     const int count = static_cast<int>(records.size());
     if (unread.empty()) return DamageWarning::WholeVolumeText(count);
-    // The records read right before and after the one part that could not
-    // be read, by their IDs.
-    auto nameOf = [&](int64_t id) {
+    // The records read right before and after the part that could not be
+    // read, found by their IDs (the records are in ID order).
+    String text = DamageWarning::UnreadText(unread, [&](int64_t id) {
         auto found = std::lower_bound(records.begin(), records.end(), id,
                                       [](const ListRecord& record, int64_t wanted) { return record.id < wanted; });
         return found != records.end() && found->id == id ? found->name : String();
-    };
-    String text = DamageWarning::UnreadText(unread, String(), String());
-    if (unread.size() == 1) {
-        const UnreadIds& only = unread.front();
-        text = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
-                                         only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
-    }
+    });
     if (count > 0) {
         String shown;
         shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);

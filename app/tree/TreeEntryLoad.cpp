@@ -596,16 +596,10 @@ String TreeEntryDialog::DamageDetail(const std::vector<TreeRow>& rows, const std
     }
     // The persons read whose IDs come right before and after the part that
     // could not be read tell the user where in the book it was.
-    auto nameOf = [&](sqlite3_int64 id) {
+    String detail = DamageWarning::UnreadText(unread, [&](int64_t id) {
         auto found = rowOfId.find(id);
         return found == rowOfId.end() || rows[found->second].unread ? String() : rows[found->second].name;
-    };
-    String detail = DamageWarning::UnreadText(unread, String(), String());
-    if (unread.size() == 1) {
-        const UnreadIds& only = unread.front();
-        detail = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
-                                           only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
-    }
+    });
     if (persons > 0) {
         String shown;
         shown.Format(L"\n\n其余 %d 条谱文都已读出，全部列在族丁结构图中。", persons);
