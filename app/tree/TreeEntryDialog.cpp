@@ -98,21 +98,13 @@ TreeEntryDialog::~TreeEntryDialog() {
 }
 
 BOOL TreeEntryDialog::OnInitDialog() {
-    const bool laopu = g_appState.laopu != 0;
-    const bool limited = g_appState.lineageLimited != 0;
     DbConnection& db = g_appState.database;
     // The whole volume stays in memory for the dialog: loading reads every
     // record twice (count, then rows in tree order), and saving moves rewrites
     // every record twice; with SQLite's default 2 MB cache a large volume
     // went back to the file, through the page cipher, for nearly every row.
     db.Exec(DataFileSql::kEntryCacheSize);
-
-    String bookName;
-    {
-        DbStatement row(db);
-        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = row.GetString(0);
-    }
-    ::SetWindowTextW(GetHwnd(), GetAppName() + L"  ——  " + g_appState.dataFileName + L"（" + bookName + L"）");
+    ShowTitle();
 
     ProgressDialog progress;
     progress.Create(L"请稍候...", false, 3, 300);
@@ -122,6 +114,38 @@ BOOL TreeEntryDialog::OnInitDialog() {
 
     toolTip_.Create(GetHwnd(), TTS_ALWAYSTIP);
     ResizableDialog::OnInitDialog();
+    AnchorControls();
+    for (int id : {IDC_ENTRY_ADD_SIBLING, IDC_TREE_EDIT, IDC_TREE_DELETE, IDC_TREE_DETACH, IDC_TREE_MOVE_UP,
+                   IDC_TREE_MOVE_DOWN, IDC_TREE_LEVEL_UP, IDC_TREE_LEVEL_DOWN, IDC_TREE_SAVE_MOVES})
+        EnableItem(id, false);
+    SetUpEditors();
+    SetUpToolButtons();
+    selectedLineage = -1;
+    SetUpTree();
+    ShowVolume(progress, recordCount);
+
+    AttachFieldFilters();
+    EnableItem(IDOK, false);
+    EnableItem(IDC_ENTRY_ADD_ROOT, false);
+    const bool hasItems = ::SendMessageW(tree_.GetHwnd(), TVM_GETCOUNT, 0, 0) > 0;
+    EnableItem(IDC_TREE_EXPAND_ALL, hasItems);
+    EnableItem(IDC_TREE_FIND, hasItems);
+    progress.Destroy();
+    return TRUE;
+}
+
+void TreeEntryDialog::ShowTitle() {
+    String bookName;
+    {
+        DbStatement row(g_appState.database);
+        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = row.GetString(0);
+    }
+    ::SetWindowTextW(GetHwnd(), GetAppName() + L"  ——  " + g_appState.dataFileName + L"（" + bookName + L"）");
+}
+
+void TreeEntryDialog::AnchorControls() {
+    const bool laopu = g_appState.laopu != 0;
+    const bool limited = g_appState.lineageLimited != 0;
     const int toolIds[] = {IDC_TREE_DETACH, IDC_TREE_MOVE_UP, IDC_TREE_MOVE_DOWN, IDC_TREE_LEVEL_UP,
                            IDC_TREE_LEVEL_DOWN, IDC_TREE_SAVE_MOVES, IDC_TREE_FIND, IDC_TREE_EXPAND_ALL,
                            IDC_TREE_EDIT, IDC_TREE_DELETE};
@@ -152,11 +176,9 @@ BOOL TreeEntryDialog::OnInitDialog() {
         AddAnchor(IDC_TREE_GENERATION, kAnchorMove, kAnchorFixed);
         EnableItem(IDC_TREE_GENERATION, false);
     }
+}
 
-    for (int id : {IDC_ENTRY_ADD_SIBLING, IDC_TREE_EDIT, IDC_TREE_DELETE, IDC_TREE_DETACH, IDC_TREE_MOVE_UP,
-                   IDC_TREE_MOVE_DOWN, IDC_TREE_LEVEL_UP, IDC_TREE_LEVEL_DOWN, IDC_TREE_SAVE_MOVES})
-        EnableItem(id, false);
-
+void TreeEntryDialog::SetUpEditors() {
     HWND editor = Item(IDC_ENTRY_TEXT);
     EntryEdit::Setup(editor, kEntryTextFlags);
     EntryEdit::Attach(editor, kEntryTextFlags);
@@ -165,8 +187,10 @@ BOOL TreeEntryDialog::OnInitDialog() {
     backgroundBrush_.Attach(::CreateSolidBrush(kBackground));
     ::SendMessageW(Item(IDC_ENTRY_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(editorFont_.GetFont()), FALSE);
     ::SendMessageW(Item(IDC_TREE_PREVIEW), WM_SETFONT, reinterpret_cast<WPARAM>(editorFont_.GetFont()), FALSE);
+}
 
-    const int buttons = limited ? 10 : 11;
+void TreeEntryDialog::SetUpToolButtons() {
+    const int buttons = g_appState.lineageLimited != 0 ? 10 : 11;
     for (int i = 0; i < buttons; ++i) {
         icons_[i] = static_cast<HICON>(::LoadImageW(GetModuleInstance(), MAKEINTRESOURCEW(kToolButtons[i].icon),
                                                     IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
@@ -174,43 +198,42 @@ BOOL TreeEntryDialog::OnInitDialog() {
         ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icons_[i]));
         toolTip_.AddTool(button, kToolButtons[i].tip, nullptr, 0);
     }
-    selectedLineage = -1;
+}
+
+void TreeEntryDialog::SetUpTree() {
     if (imageList_.Create(20, 20, ILC_COLOR24 | ILC_MASK, 1, 1)) {
         GdiObject bitmap;
         if (bitmap.LoadBitmap(IDB_TREE_ITEM)) ImageList_AddMasked(imageList_.Get(), bitmap.GetBitmap(), RGB(0, 0, 0));
     }
-
     tree_.Attach(Item(IDC_TREE));
     HWND tree = tree_.GetHwnd();
     ::SendMessageW(tree, TVM_SETITEMHEIGHT, 24, 0);
     ::SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(imageList_.Get()));
     ::SendMessageW(tree, TVM_SETBKCOLOR, 0, kBackground);
+}
 
+void TreeEntryDialog::ShowVolume(ProgressDialog& progress, int recordCount) {
     // The quick check finds a damaged page anywhere in the file, not only
-    // where the tree reads. With the cache above, the pages it reads serve the
-    // tree's read as well.
-    bool damaged = damageWarning_.Check(db);
+    // where the tree reads. With the cache OnInitDialog sets, the pages it
+    // reads serve the tree's read as well.
+    bool damaged = damageWarning_.Check(g_appState.database);
     HTREEITEM newest = LoadTree(progress, recordCount, damaged);
     if (damaged) damageWarning_.Note();
-    if (laopu) FillLineageCombo();
+    if (g_appState.laopu != 0) FillLineageCombo();
     if (newest != nullptr) {
+        HWND tree = tree_.GetHwnd();
         ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(newest));
         ::SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(newest));
     }
+}
 
+void TreeEntryDialog::AttachFieldFilters() {
     for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
         InputFilter::Attach(Item(id), kInputCtrlEnterPressesOk);
-    if (limited) {
+    if (g_appState.lineageLimited != 0) {
         for (int id : {IDC_ENTRY_NAME, IDC_ENTRY_FATHER, IDC_ENTRY_REAL_NAME})
             InputFilter::Attach(Item(id), kNamePartFlags);
     }
-    EnableItem(IDOK, false);
-    EnableItem(IDC_ENTRY_ADD_ROOT, false);
-    const bool hasItems = ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
-    EnableItem(IDC_TREE_EXPAND_ALL, hasItems);
-    EnableItem(IDC_TREE_FIND, hasItems);
-    progress.Destroy();
-    return TRUE;
 }
 
 LRESULT TreeEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
