@@ -106,6 +106,23 @@ SimpleEntryDialog::SimpleEntryDialog() : previousCount(0), selectedLineage(-1) {
 SimpleEntryDialog::~SimpleEntryDialog() = default;
 
 BOOL SimpleEntryDialog::OnInitDialog() {
+    ShowTitle();
+    SetUpFields();
+    // The list shows only the last records: the rest of the file is checked
+    // here, or damage elsewhere would go unseen until a later write failed.
+    bool damaged = damageWarning.Check(g_appState.database);
+    selectedLineage = -1;
+    previousCount = 0;
+    if (ListLastRecords()) damaged = true;
+    if (damaged) ListPastDamage();
+    previousCount = static_cast<int>(::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_GETCOUNT, 0, 0));
+    if (g_appState.laopu) FillLineageCombo();
+    ::EnableWindow(Item(IDOK), FALSE);
+    ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
+    return TRUE;
+}
+
+void SimpleEntryDialog::ShowTitle() {
     String bookName;
     {
         DbStatement row(g_appState.database);
@@ -114,9 +131,11 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     }
     ::SetWindowTextW(GetHwnd(), String(GetAppName()) + L"  ——  " + g_appState.dataFileName + L"（" +
                                     bookName + L"）");
+}
+
+void SimpleEntryDialog::SetUpFields() {
     font.CreatePointFont(115, L"宋体");
     brush.Attach(::CreateSolidBrush(kBackground));
-
     HWND text = Item(IDC_SIMPLE_TEXT);
     EntryEdit::Setup(text, kTextMenuFlags);
     EntryEdit::Attach(text, kEntryTextFlags);
@@ -125,55 +144,42 @@ BOOL SimpleEntryDialog::OnInitDialog() {
         InputFilter::Attach(Item(id), kPlainFieldFlags);
     ::SendMessageW(Item(IDC_SIMPLE_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     ::SendMessageW(Item(IDC_SIMPLE_PREVIEW), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    ::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_SETITEMHEIGHT, 0, 20);
+}
+
+bool SimpleEntryDialog::ListLastRecords() {
     HWND list = Item(IDC_SIMPLE_RECENT);
-    ::SendMessageW(list, LB_SETITEMHEIGHT, 0, 20);
+    // Newest first: each goes to the top, so they show oldest first.
+    DbStatement rows(g_appState.database);
+    bool read = rows.Prepare(DataFileSql::S3(g_appState.volumeName));
+    for (; read && !rows.IsEof(); read = rows.Step()) {
+        const LRESULT index =
+            ::SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
+        if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
+    }
+    return !read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()));
+}
 
-    // The list shows only the last records: the rest of the file is checked
-    // here, or damage elsewhere would go unseen until a later write failed.
-    bool damaged = damageWarning.Check(g_appState.database);
-    selectedLineage = -1;
-    previousCount = 0;
-    {
-        // The last three, newest first: each goes to the top, so they show
-        // oldest first.
-        DbStatement rows(g_appState.database);
-        bool read = rows.Prepare(DataFileSql::S3(g_appState.volumeName));
-        for (; read && !rows.IsEof(); read = rows.Step()) {
-            const LRESULT index = ::SendMessageW(list, LB_INSERTSTRING, 0,
-                                                 reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
-            if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
-        }
-        if (!read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()))) damaged = true;
-    }
-    // In a damaged file the volume is read whole, past any part that cannot
-    // be read: the last three records that can be read are listed, and the
-    // user is told which records could not be read and that all others are
-    // there under 全部显示.
-    if (damaged) {
-        damageWarning.Note();
-        std::vector<ListRecord> records;
-        std::vector<UnreadIds> unread;
-        ReadAll(records, unread);
-        ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-        for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
-            AppendListItem(list, records[i]);
-        damageWarning.SetDetail(DamageDetail(records, unread));
-    }
-    previousCount = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+void SimpleEntryDialog::ListPastDamage() {
+    damageWarning.Note();
+    std::vector<ListRecord> records;
+    std::vector<UnreadIds> unread;
+    ReadAll(records, unread);
+    HWND list = Item(IDC_SIMPLE_RECENT);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
+        AppendListItem(list, records[i]);
+    damageWarning.SetDetail(DamageDetail(records, unread));
+}
 
-    if (g_appState.laopu) {
-        SetComboItemHeight(Item(IDC_SIMPLE_LINEAGE), 18);
-        DbStatement rows(g_appState.database);
-        if (rows.Prepare(DataFileSql::S4(g_appState.volumeId))) {
-            for (; !rows.IsEof(); rows.Step()) {
-                const wchar_t* name = rows.GetText(1);
-                AddLineageToCombo(rows.GetInt(0, -1), LineageName::StripMarkup(name ? name : L""));
-            }
-        }
+void SimpleEntryDialog::FillLineageCombo() {
+    SetComboItemHeight(Item(IDC_SIMPLE_LINEAGE), 18);
+    DbStatement rows(g_appState.database);
+    if (!rows.Prepare(DataFileSql::S4(g_appState.volumeId))) return;
+    for (; !rows.IsEof(); rows.Step()) {
+        const wchar_t* name = rows.GetText(1);
+        AddLineageToCombo(rows.GetInt(0, -1), LineageName::StripMarkup(name ? name : L""));
     }
-    ::EnableWindow(Item(IDOK), FALSE);
-    ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
-    return TRUE;
 }
 
 LRESULT SimpleEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
