@@ -61,6 +61,8 @@ public:
 private:
     // Starts again after the last row read; true standing on a row.
     bool Resume();
+    // Keeps the file's read lock from one try of Resume to the next.
+    void HoldReadLock();
     // Runs the query from that ID on: SQLite's result of the first step.
     int StepFrom(int64_t first);
     // The greatest ID the table may hold: its greatest ID when that reads,
