@@ -13,7 +13,6 @@
 #include "app/dialogs/JunctionDialog.h"
 #include "app/dialogs/LineageDialog.h"
 #include "app/dialogs/PhotoDialog.h"
-#include "foundation/ModuleState.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
@@ -106,7 +105,7 @@ SimpleEntryDialog::SimpleEntryDialog() : previousCount(0), selectedLineage(-1) {
 SimpleEntryDialog::~SimpleEntryDialog() = default;
 
 BOOL SimpleEntryDialog::OnInitDialog() {
-    ShowTitle();
+    ::SetWindowTextW(GetHwnd(), EntryDialogTitle());
     SetUpFields();
     // The list shows only the last records: the rest of the file is checked
     // here, or damage elsewhere would go unseen until a later write failed.
@@ -120,17 +119,6 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     ::EnableWindow(Item(IDOK), FALSE);
     ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
     return TRUE;
-}
-
-void SimpleEntryDialog::ShowTitle() {
-    String bookName;
-    {
-        DbStatement row(g_appState.database);
-        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof() && row.GetText(0))
-            bookName = row.GetText(0);
-    }
-    ::SetWindowTextW(GetHwnd(), String(GetAppName()) + L"  ——  " + g_appState.dataFileName + L"（" +
-                                    bookName + L"）");
 }
 
 void SimpleEntryDialog::SetUpFields() {

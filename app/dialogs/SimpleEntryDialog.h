@@ -57,10 +57,8 @@ protected:
     void OnDestroy();
 
 private:
-    // The steps of OnInitDialog, in its order. The title names the data file
-    // and the volume's book.
-    void ShowTitle();
-    // The editor and the layout fields: their filters and font.
+    // The steps of OnInitDialog, in its order. The editor and the layout
+    // fields: their filters and font.
     void SetUpFields();
     // Lists the volume's last three records, oldest first; true when the
     // read met a damaged part of the file.

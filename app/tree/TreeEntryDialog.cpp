@@ -104,7 +104,7 @@ BOOL TreeEntryDialog::OnInitDialog() {
     // every record twice; with SQLite's default 2 MB cache a large volume
     // went back to the file, through the page cipher, for nearly every row.
     db.Exec(DataFileSql::kEntryCacheSize);
-    ShowTitle();
+    ::SetWindowTextW(GetHwnd(), EntryDialogTitle());
 
     ProgressDialog progress;
     progress.Create(L"请稍候...", false, 3, 300);
@@ -132,15 +132,6 @@ BOOL TreeEntryDialog::OnInitDialog() {
     EnableItem(IDC_TREE_FIND, hasItems);
     progress.Destroy();
     return TRUE;
-}
-
-void TreeEntryDialog::ShowTitle() {
-    String bookName;
-    {
-        DbStatement row(g_appState.database);
-        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = row.GetString(0);
-    }
-    ::SetWindowTextW(GetHwnd(), GetAppName() + L"  ——  " + g_appState.dataFileName + L"（" + bookName + L"）");
 }
 
 void TreeEntryDialog::AnchorControls() {

@@ -127,8 +127,6 @@ protected:
 
 private:
     // ---- Opening: the steps of OnInitDialog, in its order
-    // The title names the data file and the volume's book.
-    void ShowTitle();
     void AnchorControls();
     // The genealogy-text editor and the notes field: their filters and font.
     void SetUpEditors();
