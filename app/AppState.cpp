@@ -2,9 +2,21 @@
 
 #include <cstdlib>
 
+#include "foundation/ModuleState.h"
 #include "resources/ResourceIds.h"
+#include "store/DbStatement.h"
+#include "store/Statements.h"
 
 AppState g_appState;
+
+String EntryDialogTitle() {
+    String bookName;
+    {
+        DbStatement row(g_appState.database);
+        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof()) bookName = row.GetString(0);
+    }
+    return GetAppName() + L"  ——  " + g_appState.dataFileName + L"（" + bookName + L"）";
+}
 
 String BuildSetting(UINT id) {
     String text;

@@ -23,6 +23,10 @@ struct AppState {
 // The one instance, built by the static initialisers before WinMain runs.
 extern AppState g_appState;
 
+// The title of either entry dialog: the program's name, then the data file
+// with the volume's book in brackets (empty when it cannot be read).
+String EntryDialogTitle();
+
 // A build setting (string resources 1 to 5).
 String BuildSetting(UINT id);
 // A numeric build setting as _wtoi reads it: leading digits, 0 without any.

@@ -74,6 +74,13 @@ String DamageWarning::UnreadText(const std::vector<UnreadIds>& unread, const Str
     return text;
 }
 
+String DamageWarning::UnreadText(const std::vector<UnreadIds>& unread, const std::function<String(int64_t)>& nameOf) {
+    // Of several runs, the names would not say which run lies where.
+    if (unread.size() != 1) return UnreadText(unread, String(), String());
+    const UnreadIds& only = unread.front();
+    return UnreadText(unread, nameOf(only.first - 1), only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
+}
+
 String DamageWarning::WholeVolumeText(int records) {
     String text;
     text.Format(L"本分卷的 %d 条谱文都已读出，损坏处在数据文件的其它部分。", records);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/String.h"
@@ -14,21 +16,25 @@
 class DbConnection;
 struct UnreadIds;
 
+// One dialog's warning, given once the dialog is on screen. While it
+// initialises the dialog calls Check, Note when a read of its own met damage,
+// and SetDetail with what it read; from its WM_SHOWWINDOW it calls OnShown,
+// which posts kMessage once, and its handler of kMessage calls Show.
 class DamageWarning {
 public:
-    // Posted to the dialog once it is on screen; its handler calls Show.
     static const UINT kMessage = WM_APP + 2;
 
-    // Runs the quick check of the whole file; true when it found damage.
+    // Runs the quick check of the whole file; true when damage is known
+    // (found now or noted before).
     bool Check(DbConnection& db);
-    // Damage found by a read of the dialog's own.
+    // Damage that a read of the dialog's own met: warned of as Check's.
     void Note() { pending_ = true; }
     // What the dialog read of its volume, said after the system's sentence.
     void SetDetail(const String& detail) { detail_ = detail; }
-    // From the dialog's WM_SHOWWINDOW. The modal loop shows a dialog once its
-    // queue is empty: a box posted any earlier would come first, with no
-    // dialog behind it.
+    // The modal loop shows a dialog once its queue is empty: a box posted
+    // any earlier would come first, with no dialog behind it.
     void OnShown(HWND dialog, bool shown);
+    // The warning in a message box (exclamation icon).
     void Show() const;
     // The message as Show words it.
     String Text() const;
@@ -37,6 +43,9 @@ public:
     // the names of the records read just before and after them (given when
     // there is one run): where in the book to look.
     static String UnreadText(const std::vector<UnreadIds>& unread, const String& nameBefore, const String& nameAfter);
+    // The same, the names looked up when there is one run: nameOf gives the
+    // name of the record read with that ID, empty when none was.
+    static String UnreadText(const std::vector<UnreadIds>& unread, const std::function<String(int64_t id)>& nameOf);
     // A volume read whole in a damaged file.
     static String WholeVolumeText(int records);
 

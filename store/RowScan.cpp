@@ -11,6 +11,16 @@ namespace {
 // its connection open.
 const wchar_t kHoldReadLock[] = L"SELECT 1 FROM sqlite_master";
 
+// The ID after the last one a search from `from` tries one by one, before
+// its steps double.
+int64_t OneByOneEnd(int64_t from, int64_t greatest) {
+    // Without a greatest ID to go by, a run as long as a large volume.
+    int64_t oneByOne = greatest >= from ? greatest - from : RowScan::kOneByOneUnbounded;
+    if (oneByOne > RowScan::kOneByOne) oneByOne = RowScan::kOneByOne;
+    if (oneByOne > INT64_MAX - from) oneByOne = INT64_MAX - from;
+    return from + oneByOne;
+}
+
 }  // namespace
 
 RowScan::RowScan(DbConnection& database, const wchar_t* query, const wchar_t* table)
@@ -69,23 +79,9 @@ bool RowScan::Resume() {
     // first read fails, the search starts at 1, and records that another
     // tool stored below it are not looked for.
     const int64_t from = haveLast_ ? last_ + 1 : 1;
-    // Every try would take the file's read lock anew and check the file for
-    // changes (under Wine each of those is a call to the server) unless
-    // another statement keeps it. Not a transaction: SQLite fails the COMMIT
-    // of a transaction in which a read met damage.
-    if (holder_ == nullptr) {
-        holder_ = database_->PrepareRaw(kHoldReadLock);
-        if (holder_ != nullptr && sqlite3_step(holder_) != SQLITE_ROW) {
-            sqlite3_finalize(holder_);
-            holder_ = nullptr;
-        }
-    }
+    HoldReadLock();
     const int64_t greatest = GreatestId();
-    // Without a greatest ID to go by, a run as long as a large volume.
-    int64_t oneByOne = greatest >= from ? greatest - from : kOneByOneUnbounded;
-    if (oneByOne > kOneByOne) oneByOne = kOneByOne;
-    if (oneByOne > INT64_MAX - from) oneByOne = INT64_MAX - from;
-    const int64_t oneByOneEnd = from + oneByOne;
+    const int64_t oneByOneEnd = OneByOneEnd(from, greatest);
     int64_t at = from;
     int64_t step = 1;
     for (;;) {
@@ -117,6 +113,19 @@ bool RowScan::Resume() {
         }
         at += step;
         step *= 2;
+    }
+}
+
+void RowScan::HoldReadLock() {
+    // Every try would take the file's read lock anew and check the file for
+    // changes (under Wine each of those is a call to the server) unless
+    // another statement keeps it. Not a transaction: SQLite fails the COMMIT
+    // of a transaction in which a read met damage.
+    if (holder_ != nullptr) return;
+    holder_ = database_->PrepareRaw(kHoldReadLock);
+    if (holder_ != nullptr && sqlite3_step(holder_) != SQLITE_ROW) {
+        sqlite3_finalize(holder_);
+        holder_ = nullptr;
     }
 }
 

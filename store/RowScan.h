@@ -35,16 +35,19 @@ public:
     RowScan& operator=(const RowScan&) = delete;
 
     // To the next row that reads; false at the end, or when a read failed for
-    // another reason than damage (Result tells which).
+    // another reason than damage (Result tells which). When the very first
+    // read fails, the search starts at ID 1: records below it, which the
+    // program never stores, are not looked for.
     bool Next();
     // The current row, for sqlite3_column_*; valid until the next call.
     sqlite3_stmt* Row() const { return statement_; }
-    // Its ID (column 0), read once for the scan and its caller.
+    // Its ID (column 0), as the scan read it: no need to ask SQLite again.
     int64_t Id() const { return last_; }
     // SQLITE_OK once every readable row was read, else the error that ended
     // the scan early.
     int Result() const { return result_; }
-    // The IDs passed over, in ascending order.
+    // The IDs passed over, in ascending order; all of them once Next has
+    // returned false.
     const std::vector<UnreadIds>& Unread() const { return unread_; }
 
     // IDs tried one by one after a failed read, at most: a damaged page of
@@ -58,11 +61,14 @@ public:
 private:
     // Starts again after the last row read; true standing on a row.
     bool Resume();
+    // Keeps the file's read lock from one try of Resume to the next.
+    void HoldReadLock();
     // Runs the query from that ID on: SQLite's result of the first step.
     int StepFrom(int64_t first);
     // The greatest ID the table may hold: its greatest ID when that reads,
     // else the greatest ever given (AUTOINCREMENT keeps it); 0 when neither.
     int64_t GreatestId();
+    // Ends the scan with that result and lets go of the file.
     void Finish(int result);
 
     DbConnection* database_;

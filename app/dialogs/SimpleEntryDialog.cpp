@@ -13,7 +13,6 @@
 #include "app/dialogs/JunctionDialog.h"
 #include "app/dialogs/LineageDialog.h"
 #include "app/dialogs/PhotoDialog.h"
-#include "foundation/ModuleState.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
@@ -106,17 +105,25 @@ SimpleEntryDialog::SimpleEntryDialog() : previousCount(0), selectedLineage(-1) {
 SimpleEntryDialog::~SimpleEntryDialog() = default;
 
 BOOL SimpleEntryDialog::OnInitDialog() {
-    String bookName;
-    {
-        DbStatement row(g_appState.database);
-        if (row.Prepare(DataFileSql::T1(g_appState.volumeId)) && !row.IsEof() && row.GetText(0))
-            bookName = row.GetText(0);
-    }
-    ::SetWindowTextW(GetHwnd(), String(GetAppName()) + L"  ——  " + g_appState.dataFileName + L"（" +
-                                    bookName + L"）");
+    ::SetWindowTextW(GetHwnd(), EntryDialogTitle());
+    SetUpFields();
+    // The list shows only the last records: the rest of the file is checked
+    // here, or damage elsewhere would go unseen until a later write failed.
+    bool damaged = damageWarning.Check(g_appState.database);
+    selectedLineage = -1;
+    previousCount = 0;
+    if (ListLastRecords()) damaged = true;
+    if (damaged) ListPastDamage();
+    previousCount = static_cast<int>(::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_GETCOUNT, 0, 0));
+    if (g_appState.laopu) FillLineageCombo();
+    ::EnableWindow(Item(IDOK), FALSE);
+    ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
+    return TRUE;
+}
+
+void SimpleEntryDialog::SetUpFields() {
     font.CreatePointFont(115, L"宋体");
     brush.Attach(::CreateSolidBrush(kBackground));
-
     HWND text = Item(IDC_SIMPLE_TEXT);
     EntryEdit::Setup(text, kTextMenuFlags);
     EntryEdit::Attach(text, kEntryTextFlags);
@@ -125,55 +132,42 @@ BOOL SimpleEntryDialog::OnInitDialog() {
         InputFilter::Attach(Item(id), kPlainFieldFlags);
     ::SendMessageW(Item(IDC_SIMPLE_NOTES), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     ::SendMessageW(Item(IDC_SIMPLE_PREVIEW), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    ::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_SETITEMHEIGHT, 0, 20);
+}
+
+bool SimpleEntryDialog::ListLastRecords() {
     HWND list = Item(IDC_SIMPLE_RECENT);
-    ::SendMessageW(list, LB_SETITEMHEIGHT, 0, 20);
+    // Newest first: each goes to the top, so they show oldest first.
+    DbStatement rows(g_appState.database);
+    bool read = rows.Prepare(DataFileSql::S3(g_appState.volumeName));
+    for (; read && !rows.IsEof(); read = rows.Step()) {
+        const LRESULT index =
+            ::SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
+        if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
+    }
+    return !read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()));
+}
 
-    // The list shows only the last records: the rest of the file is checked
-    // here, or damage elsewhere would go unseen until a later write failed.
-    bool damaged = damageWarning.Check(g_appState.database);
-    selectedLineage = -1;
-    previousCount = 0;
-    {
-        // The last three, newest first: each goes to the top, so they show
-        // oldest first.
-        DbStatement rows(g_appState.database);
-        bool read = rows.Prepare(DataFileSql::S3(g_appState.volumeName));
-        for (; read && !rows.IsEof(); read = rows.Step()) {
-            const LRESULT index = ::SendMessageW(list, LB_INSERTSTRING, 0,
-                                                 reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
-            if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
-        }
-        if (!read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()))) damaged = true;
-    }
-    // In a damaged file the volume is read whole, past any part that cannot
-    // be read: the last three records that can be read are listed, and the
-    // user is told which records could not be read and that all others are
-    // there under 全部显示.
-    if (damaged) {
-        damageWarning.Note();
-        std::vector<ListRecord> records;
-        std::vector<UnreadIds> unread;
-        ReadAll(records, unread);
-        ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-        for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
-            AppendListItem(list, records[i]);
-        damageWarning.SetDetail(DamageDetail(records, unread));
-    }
-    previousCount = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+void SimpleEntryDialog::ListPastDamage() {
+    damageWarning.Note();
+    std::vector<ListRecord> records;
+    std::vector<UnreadIds> unread;
+    ReadAll(records, unread);
+    HWND list = Item(IDC_SIMPLE_RECENT);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
+        AppendListItem(list, records[i]);
+    damageWarning.SetDetail(DamageDetail(records, unread));
+}
 
-    if (g_appState.laopu) {
-        SetComboItemHeight(Item(IDC_SIMPLE_LINEAGE), 18);
-        DbStatement rows(g_appState.database);
-        if (rows.Prepare(DataFileSql::S4(g_appState.volumeId))) {
-            for (; !rows.IsEof(); rows.Step()) {
-                const wchar_t* name = rows.GetText(1);
-                AddLineageToCombo(rows.GetInt(0, -1), LineageName::StripMarkup(name ? name : L""));
-            }
-        }
+void SimpleEntryDialog::FillLineageCombo() {
+    SetComboItemHeight(Item(IDC_SIMPLE_LINEAGE), 18);
+    DbStatement rows(g_appState.database);
+    if (!rows.Prepare(DataFileSql::S4(g_appState.volumeId))) return;
+    for (; !rows.IsEof(); rows.Step()) {
+        const wchar_t* name = rows.GetText(1);
+        AddLineageToCombo(rows.GetInt(0, -1), LineageName::StripMarkup(name ? name : L""));
     }
-    ::EnableWindow(Item(IDOK), FALSE);
-    ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), FALSE);
-    return TRUE;
 }
 
 LRESULT SimpleEntryDialog::OnShowWindow(WPARAM shown, LPARAM) {
@@ -200,19 +194,13 @@ void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<Un
 String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread) {
     const int count = static_cast<int>(records.size());
     if (unread.empty()) return DamageWarning::WholeVolumeText(count);
-    // The records read right before and after the one part that could not
-    // be read, by their IDs.
-    auto nameOf = [&](int64_t id) {
+    // The records read right before and after the part that could not be
+    // read, found by their IDs (the records are in ID order).
+    String text = DamageWarning::UnreadText(unread, [&](int64_t id) {
         auto found = std::lower_bound(records.begin(), records.end(), id,
                                       [](const ListRecord& record, int64_t wanted) { return record.id < wanted; });
         return found != records.end() && found->id == id ? found->name : String();
-    };
-    String text = DamageWarning::UnreadText(unread, String(), String());
-    if (unread.size() == 1) {
-        const UnreadIds& only = unread.front();
-        text = DamageWarning::UnreadText(unread, nameOf(only.first - 1),
-                                         only.last == kUnreadToTheEnd ? String() : nameOf(only.last + 1));
-    }
+    });
     if (count > 0) {
         String shown;
         shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);

@@ -57,6 +57,20 @@ protected:
     void OnDestroy();
 
 private:
+    // The steps of OnInitDialog, in its order. The editor and the layout
+    // fields: their filters and font.
+    void SetUpFields();
+    // Lists the volume's last three records, oldest first; true when the
+    // read met a damaged part of the file.
+    bool ListLastRecords();
+    // In a damaged file: the volume read whole, past any part that cannot
+    // be read, and the last three records that could be read listed; the
+    // warning, once the dialog shows, says which records could not be read
+    // and that all others are there under 全部显示.
+    void ListPastDamage();
+    // In old-book mode: the volume's lineages, the last one selected.
+    void FillLineageCombo();
+
     // Checks and stores the text as a new record; on success the fields are
     // emptied for the next person. predecessor set: a broken-lineage text.
     void AddRecord(int predecessorGeneration, const String& predecessor, int ownGeneration);

@@ -31,6 +31,32 @@ bool AskGenerationChange(int generation) {
     return AppMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
+// A person's stored record into the edit dialog's fields (E3); false when
+// there is none.
+bool ReadEditedRecord(int id, EditTextDialog& edit) {
+    DbStatement row(g_appState.database);
+    if (!row.Prepare(DataFileSql::E3(g_appState.volumeName, id)) || row.IsEof()) return false;
+    edit.puwen = row.GetString(0);
+    edit.notes = row.GetString(1);
+    row.GetBlob(2, edit.photo1);
+    row.GetBlob(3, edit.photo2);
+    edit.branchHouse = row.GetString(4);
+    edit.branchLine = row.GetString(5);
+    edit.sideTitle = row.GetString(6);
+    edit.lineage = row.GetInt(7, 0);
+    return true;
+}
+
+// The edit dialog's template. The old-book ones offer the lineage; in a
+// lineage-limited volume only a top-level person's does, as changing it
+// moves the person with all descendants.
+UINT EditTemplate(bool topLevel) {
+    return !g_appState.laopu            ? IDD_EDIT_TEXT
+           : !g_appState.lineageLimited ? IDD_EDIT_TEXT_LAOPU
+           : topLevel                   ? IDD_EDIT_TEXT_LIMITED_TOP
+                                        : IDD_EDIT_TEXT_LIMITED;
+}
+
 }  // namespace
 
 void TreeEntryDialog::ReportWriteFailure(bool began, const wchar_t* message) {
@@ -51,34 +77,15 @@ void TreeEntryDialog::LineageAdded(void* owner, int id, int startGeneration, con
 void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
     // A double-click edits; it neither expands nor collapses, not even a header.
     if (result != nullptr) *result = 1;
-    HWND tree = tree_.GetHwnd();
-    HTREEITEM item = TreeView_GetSelection(tree);
+    HTREEITEM item = TreeView_GetSelection(tree_.GetHwnd());
     TreeNodeData* data = Data(item);
     if (data == nullptr || data->unread) return;
-    DbConnection& db = g_appState.database;
-    const wchar_t* volume = g_appState.volumeName;
 
     EditTextDialog edit;
-    {
-        DbStatement row(db);
-        // A lineage header has no record.
-        if (!row.Prepare(DataFileSql::E3(volume, data->id)) || row.IsEof()) return;
-        edit.puwen = row.GetString(0);
-        edit.notes = row.GetString(1);
-        row.GetBlob(2, edit.photo1);
-        row.GetBlob(3, edit.photo2);
-        edit.branchHouse = row.GetString(4);
-        edit.branchLine = row.GetString(5);
-        edit.sideTitle = row.GetString(6);
-        edit.lineage = row.GetInt(7, 0);
-    }
+    // A lineage header has no record.
+    if (!ReadEditedRecord(data->id, edit)) return;
     const int oldLineage = edit.lineage;
-    const bool limited = g_appState.lineageLimited != 0;
-    const bool topLevel = Next(item, TVGN_PARENT) == nullptr;
-    const UINT templateId = !g_appState.laopu ? IDD_EDIT_TEXT
-                            : !limited        ? IDD_EDIT_TEXT_LAOPU
-                            : topLevel        ? IDD_EDIT_TEXT_LIMITED_TOP
-                                              : IDD_EDIT_TEXT_LIMITED;
+    const UINT templateId = EditTemplate(Next(item, TVGN_PARENT) == nullptr);
     edit.owner = this;
     edit.lineageAdded = &TreeEntryDialog::LineageAdded;
     if (edit.DoModal(templateId, templateId) != IDOK) return;
@@ -90,15 +97,22 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
     const bool relined = templateId == IDD_EDIT_TEXT_LIMITED_TOP && lineageChanged;
     int start = data->generation;
     if (relined) {
-        start = db.QueryInt(DataFileSql::A2(edit.lineage));
+        start = g_appState.database.QueryInt(DataFileSql::A2(edit.lineage));
         if (data->generation != start && !AskGenerationChange(start)) return;
     }
 
+    if (!WriteEdit(item, data->id, edit, relined, start)) return;
+    ApplyEdit(item, data, edit, lineageChanged, relined, start);
+    ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, edit.puwen);
+}
+
+bool TreeEntryDialog::WriteEdit(HTREEITEM item, int id, const EditTextDialog& edit, bool relined, int start) {
+    DbConnection& db = g_appState.database;
+    const wchar_t* volume = g_appState.volumeName;
     const bool began = db.Begin();
-    sqlite3_stmt* update =
-        !began    ? nullptr
-        : relined ? db.PrepareRaw(DataFileSql::E2(volume, data->id, edit.lineage, start))
-                  : db.PrepareRaw(DataFileSql::E1(volume, data->id, edit.lineage));
+    sqlite3_stmt* update = !began    ? nullptr
+                           : relined ? db.PrepareRaw(DataFileSql::E2(volume, id, edit.lineage, start))
+                                     : db.PrepareRaw(DataFileSql::E1(volume, id, edit.lineage));
     const bool bound = update != nullptr && DbConnection::BindText(update, 1, edit.puwen) &&
                        DbConnection::BindText(update, 2, edit.notes) &&
                        DbConnection::BindBuffer(update, 3, edit.photo1) &&
@@ -108,36 +122,34 @@ void TreeEntryDialog::EditSelected(NMHDR*, LRESULT* result) {
                        DbConnection::BindText(update, 7, edit.sideTitle);
     if (!bound) sqlite3_finalize(update);
     const bool written = bound && DbConnection::StepAndFinalize(update) &&
-                         (!relined || RelineDescendants(item, edit.lineage, start, kWrite)) &&
-                         db.Commit(began);
-    if (!written) {
-        ReportWriteFailure(began, L"修改失败！");
-        return;
-    }
+                         (!relined || RelineDescendants(item, edit.lineage, start, kWrite)) && db.Commit(began);
+    if (!written) ReportWriteFailure(began, L"修改失败！");
+    return written;
+}
 
+void TreeEntryDialog::ApplyEdit(HTREEITEM item, TreeNodeData* data, const EditTextDialog& edit, bool lineageChanged,
+                                bool relined, int start) {
     tree_.SetItem(item, TVIF_TEXT, FormatTreeItemLabel(DisplayName(edit.puwen), data->generation), 0, 0, 0, 0, 0);
-    if (lineageChanged) {
-        data->lineage = edit.lineage;
-        if (relined) {
-            ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-            if (data->generation != start) {
-                data->generation = start;
-                Relabel(item, start);
-            }
-            PruneLineageNode(item);
-            HTREEITEM blockEnd = LineageBlockEnd(edit.lineage);
-            if (blockEnd == nullptr) blockEnd = InsertLineageNode(edit.lineage);
-            HTREEITEM moved = MoveNode(item, TVI_ROOT, blockEnd, nullptr);
-            if (moved != nullptr) {
-                item = moved;
-                RelineDescendants(item, edit.lineage, start, kApply);
-            }
-            ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
-            ::InvalidateRect(tree, nullptr, TRUE);
-            ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-        }
+    if (!lineageChanged) return;
+    data->lineage = edit.lineage;
+    if (!relined) return;
+    HWND tree = tree_.GetHwnd();
+    ::SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    if (data->generation != start) {
+        data->generation = start;
+        Relabel(item, start);
     }
-    ::SetDlgItemTextW(GetHwnd(), IDC_TREE_PREVIEW, edit.puwen);
+    PruneLineageNode(item);
+    HTREEITEM blockEnd = LineageBlockEnd(edit.lineage);
+    if (blockEnd == nullptr) blockEnd = InsertLineageNode(edit.lineage);
+    HTREEITEM moved = MoveNode(item, TVI_ROOT, blockEnd, nullptr);
+    if (moved != nullptr) {
+        item = moved;
+        RelineDescendants(item, edit.lineage, start, kApply);
+    }
+    ::SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(tree, nullptr, TRUE);
+    ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
 // ---- Generations and lineages of a subtree

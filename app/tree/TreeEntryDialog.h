@@ -4,6 +4,9 @@
 // buttons on the right. The tree mirrors the volume table: every add, edit,
 // generation change and deletion is written at once; moves change only the
 // tree until they are saved, which renumbers the whole volume in tree order.
+//
+// It runs modally on the data file open in g_appState.database, on the
+// volume g_appState names, and closes the data file when it is destroyed.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -20,6 +23,7 @@
 #include "ui/framework/ResizableDialog.h"
 
 class DbConnection;
+class EditTextDialog;
 class ProgressDialog;
 struct UnreadIds;
 
@@ -122,14 +126,41 @@ protected:
     void PruneLineageNode(HTREEITEM item);
 
 private:
-    // Changes of stored records are first written inside a transaction, item by
-    // item, without touching the tree; only after the commit are they applied
-    // to the tree. A failure rolls the whole change back and leaves the tree as
-    // it was, so tree and data file always agree.
+    // ---- Opening: the steps of OnInitDialog, in its order
+    void AnchorControls();
+    // The genealogy-text editor and the notes field: their filters and font.
+    void SetUpEditors();
+    // Icons and tooltips; 更改世数 has none in lineage-limited mode.
+    void SetUpToolButtons();
+    // The tree's image list, item height and background.
+    void SetUpTree();
+    // After the quick check of the file: the tree loaded, the lineage combo
+    // filled, the newest record selected; a damaged file is warned of once
+    // the dialog shows.
+    void ShowVolume(ProgressDialog& progress, int recordCount);
+    // The layout fields' filters, and the name fields' in lineage-limited mode.
+    void AttachFieldFilters();
+    // Reads every record of the volume that can be read into the tree; the
+    // newest record's item. Sets damaged when a damaged part of the file
+    // kept records from being read, and tells the damage warning what was
+    // read and what was not.
+    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
+    // What the damage warning says of the volume after loading it.
+    static String DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread);
+
+    // ---- Changes of stored records
+    // Each change is first written inside a transaction, item by item,
+    // without touching the tree; only after the commit is it applied to the
+    // tree. A failure rolls the whole change back and leaves the tree as it
+    // was, so tree and data file always agree.
     enum Phase { kWrite, kApply };
     bool RenumberDescendants(HTREEITEM item, int generation, Phase phase);
     bool RelineDescendants(HTREEITEM item, int lineage, int generation, Phase phase);
     bool DeleteDescendants(HTREEITEM item);
+    // A failed change of stored records: rolled back and reported.
+    void ReportWriteFailure(bool began, const wchar_t* message);
+
+    // ---- Saving the tree order, which renumbers the volume
     // The tree in pre-order as saving renumbers it: each person's data and
     // the place it takes, one for one.
     struct TreeOrder {
@@ -152,7 +183,10 @@ private:
     void ApplyTreeOrder(const TreeOrder& order);
     // The first top-level item that is a person; null when none is.
     TreeNodeData* FirstPerson() const;
+    // ReportWriteFailure for a change that renumbers: a refusal also says why.
+    void ReportWriteFailure(bool began, Written written, const wchar_t* message);
 
+    // ---- Adding: the steps of AddRecord
     // A person being added: where it goes and what it is stored with.
     struct NewPerson {
         int id = 0;  // once stored
@@ -168,9 +202,9 @@ private:
         // It keeps its place only once the volume is renumbered in tree order.
         bool renumber = false;
     };
-    // The steps of AddRecord, each false when the add stops there (said to
-    // the user where there is something to say). The text to store and the
-    // name the tree shows, from the input fields.
+    // Each false when the add stops there (said to the user where there is
+    // something to say). The text to store and the name the tree shows,
+    // from the input fields.
     bool ComposeEntry(String& puwen, String& name);
     // Parent, lineage, generation and place from the button and the
     // selection; `wanted` is the place asked for, before the load order.
@@ -182,13 +216,18 @@ private:
     // the renumbering for ApplyTreeOrder, without the new person.
     bool StoreNewPerson(const String& puwen, NewPerson& person, TreeOrder& order);
 
-    // Reads every record of the volume that can be read into the tree; the
-    // newest record's item. Sets damaged when a damaged part of the file
-    // kept records from being read, and tells the damage warning what was
-    // read and what was not.
-    HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
-    // What the damage warning says of the volume after loading it.
-    static String DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread);
+    // ---- Editing: the steps of EditSelected once the edit dialog ended
+    // with OK. relined: a top-level person of a lineage-limited volume moves
+    // to its new lineage, starting at generation `start` with all its
+    // descendants. The record (and the descendants' lineage and generation)
+    // written in one transaction; false when that failed, rolled back and
+    // reported.
+    bool WriteEdit(HTREEITEM item, int id, const EditTextDialog& edit, bool relined, int start);
+    // After the commit: the item's label, lineage and place follow.
+    void ApplyEdit(HTREEITEM item, TreeNodeData* data, const EditTextDialog& edit, bool lineageChanged, bool relined,
+                   int start);
+
+    // ---- Items and their data, which keep the tree view's links
     // A header's data, not linked yet, and its label.
     TreeNodeData* NewLineageNode(int lineage, String& label);
     // Inserts an item for data under parent right after `after` (first when
@@ -201,33 +240,31 @@ private:
     static void OnItemRecreated(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, void* dialog);
     // The data of an item; the top level's node for TVI_ROOT or null.
     TreeNodeData* Node(HTREEITEM item);
-    void FillLineageCombo();
-    // Appends a lineage to the combo box; its index.
-    int AddComboLineage(int id, int startGeneration, const wchar_t* name);
-    // Whether the item's subtree stays within the generations per lineage
-    // chart as the last child of newParent.
-    bool FitsUnder(HTREEITEM newParent, HTREEITEM item) const;
-    void UpdateSelectionState(HTREEITEM item);
-    bool HasRequiredText() const;
-    // The selected item when it is a person whose record was read, else null.
-    HTREEITEM SelectedPerson() const;
-    // Runs one move of the selected item with its subtree.
-    void MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter);
-    // The last item of a lineage's header block (the header itself when the
-    // block is empty); null when the tree has no header for it.
-    HTREEITEM LineageBlockEnd(int lineage) const;
-    void Relabel(HTREEITEM item, int generation);
-    void ClearInput();
-    void EnableItem(int id, bool enable) const;
-    HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
     TreeNodeData* Data(HTREEITEM item) const;
     HTREEITEM Next(HTREEITEM item, UINT relation) const;
     HTREEITEM ParentOrRoot(HTREEITEM item) const;
     bool IsHeader(HTREEITEM item) const;
-    // A failed change of stored records: rolled back and reported.
-    void ReportWriteFailure(bool began, const wchar_t* message);
-    // The same for a change that renumbers: a refusal also says why.
-    void ReportWriteFailure(bool began, Written written, const wchar_t* message);
+    // The last item of a lineage's header block (the header itself when the
+    // block is empty); null when the tree has no header for it.
+    HTREEITEM LineageBlockEnd(int lineage) const;
+    // Whether the item's subtree stays within the generations per lineage
+    // chart as the last child of newParent.
+    bool FitsUnder(HTREEITEM newParent, HTREEITEM item) const;
+    // The selected item when it is a person whose record was read, else null.
+    HTREEITEM SelectedPerson() const;
+    // Runs one move of the selected item with its subtree.
+    void MoveSelected(HTREEITEM item, HTREEITEM newParent, HTREEITEM insertAfter);
+    void Relabel(HTREEITEM item, int generation);
+
+    // ---- Buttons, fields and the lineage combo
+    void FillLineageCombo();
+    // Appends a lineage to the combo box; its index.
+    int AddComboLineage(int id, int startGeneration, const wchar_t* name);
+    void UpdateSelectionState(HTREEITEM item);
+    bool HasRequiredText() const;
+    void ClearInput();
+    void EnableItem(int id, bool enable) const;
+    HWND Item(int id) const { return ::GetDlgItem(GetHwnd(), id); }
 
     GdiObject editorFont_;
     GdiObject backgroundBrush_;

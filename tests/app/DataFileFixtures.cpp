@@ -262,22 +262,27 @@ uint32_t Big(const unsigned char* bytes, int count) {
     return value;
 }
 
-void CollectLeaves(const std::wstring& path, unsigned page, int depth, std::vector<unsigned>& leaves) {
+// Table b-tree page types: a leaf holds rows, an interior page the pages
+// under it.
+const unsigned char kLeafPage = 0x0D;
+const unsigned char kInteriorPage = 0x05;
+
+// The pages of a table's b-tree from `page` down, in key order, of one type:
+// the leaves, or the interior pages (each before the pages under it).
+void CollectPages(const std::wstring& path, unsigned page, int depth, unsigned char type,
+                  std::vector<unsigned>& pages) {
     const std::vector<unsigned char> bytes = PlainPage(path, page);
     if (bytes.empty() || depth > 20) return;
     const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
-    if (header[0] == 0x0D) {
-        leaves.push_back(page);
-        return;
-    }
-    if (header[0] != 0x05) return;  // not a table b-tree page
+    if (header[0] == type) pages.push_back(page);
+    if (header[0] != kInteriorPage) return;  // a leaf, or not a table b-tree page
     const uint32_t cells = Big(header + 3, 2);
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t cell = Big(header + 12 + 2 * i, 2);
         if (cell + 4 > bytes.size()) return;
-        CollectLeaves(path, Big(bytes.data() + cell, 4), depth + 1, leaves);
+        CollectPages(path, Big(bytes.data() + cell, 4), depth + 1, type, pages);
     }
-    CollectLeaves(path, Big(header + 8, 4), depth + 1, leaves);
+    CollectPages(path, Big(header + 8, 4), depth + 1, type, pages);
 }
 
 uint64_t Varint(const unsigned char*& at, const unsigned char* end) {
@@ -291,21 +296,6 @@ uint64_t Varint(const unsigned char*& at, const unsigned char* end) {
     return value;
 }
 
-void CollectInterior(const std::wstring& path, unsigned page, int depth, std::vector<unsigned>& pages) {
-    const std::vector<unsigned char> bytes = PlainPage(path, page);
-    if (bytes.empty() || depth > 20) return;
-    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
-    if (header[0] != 0x05) return;
-    pages.push_back(page);
-    const uint32_t cells = Big(header + 3, 2);
-    for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t cell = Big(header + 12 + 2 * i, 2);
-        if (cell + 4 > bytes.size()) return;
-        CollectInterior(path, Big(bytes.data() + cell, 4), depth + 1, pages);
-    }
-    CollectInterior(path, Big(header + 8, 4), depth + 1, pages);
-}
-
 }  // namespace
 
 std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page) {
@@ -313,7 +303,7 @@ std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page) {
     const std::vector<unsigned char> bytes = PlainPage(path, page);
     if (bytes.empty()) return ids;
     const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
-    if (header[0] != 0x0D) return ids;
+    if (header[0] != kLeafPage) return ids;
     const uint32_t cells = Big(header + 3, 2);
     const unsigned char* end = bytes.data() + bytes.size();
     for (uint32_t i = 0; i < cells; ++i) {
@@ -328,13 +318,13 @@ std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page) {
 
 std::vector<unsigned> LeavesUnder(const std::wstring& path, unsigned page) {
     std::vector<unsigned> leaves;
-    CollectLeaves(path, page, 0, leaves);
+    CollectPages(path, page, 0, kLeafPage, leaves);
     return leaves;
 }
 
 std::vector<unsigned> VolumeInteriorPages(const std::wstring& path, const std::wstring& volume) {
     std::vector<unsigned> pages;
-    if (const unsigned root = RootPage(path, volume)) CollectInterior(path, root, 0, pages);
+    if (const unsigned root = RootPage(path, volume)) CollectPages(path, root, 0, kInteriorPage, pages);
     return pages;
 }
 
@@ -348,7 +338,7 @@ unsigned RootPage(const std::wstring& path, const std::wstring& table) {
 
 std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstring& volume) {
     std::vector<unsigned> leaves;
-    if (const unsigned root = RootPage(path, volume)) CollectLeaves(path, root, 0, leaves);
+    if (const unsigned root = RootPage(path, volume)) CollectPages(path, root, 0, kLeafPage, leaves);
     return leaves;
 }
 

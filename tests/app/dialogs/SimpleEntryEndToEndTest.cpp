@@ -15,6 +15,7 @@
 
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
+#include "app/EntryDialogDriver.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
 #include "foundation/ByteBuffer.h"
@@ -259,26 +260,8 @@ protected:
         return run_.WaitForExit(pid_, kTimeoutMs, &code);
     }
 
-    // The warning the dialog gives once it is up, answered; empty when none
-    // came. It is posted as the dialog shows: once a command posted after
-    // that has opened the find dialog, its box is up if it comes at all.
     std::wstring OpeningWarning(const wchar_t* screenshot = nullptr) {
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog_) != FALSE; }));
-        Click(dialog_, IDC_SIMPLE_FIND);
-        HWND find = WaitForDialog(pid_, L"查找", IDC_FIND_TEXT);
-        EXPECT_NE(find, nullptr);
-        HWND box = WaitForMessageBox(pid_, kAppName, 0);
-        if (find) {
-            Click(find, IDCANCEL);
-            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
-        }
-        std::wstring text;
-        if (box) {
-            if (screenshot != nullptr) inprocess::KeepScreenshot(box, screenshot);
-            text = MessageBoxText(box);
-            EXPECT_TRUE(AnswerMessageBox(box, IDOK));
-        }
-        return text;
+        return entrydriver::OpeningWarning(pid_, dialog_, [&] { Click(dialog_, IDC_SIMPLE_FIND); }, screenshot);
     }
 
     ProgramRun run_;

@@ -19,6 +19,7 @@
 #include "AppTestSettings.h"
 #include "app/AppState.h"
 #include "app/DataFileFixtures.h"
+#include "app/EntryDialogDriver.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
 #include "app/tree/TreeTestSupport.h"
@@ -1855,24 +1856,8 @@ protected:
         ASSERT_TRUE(appfixture::PutStoredPage(path_, page, appfixture::DamagedPage()));
     }
 
-    // The dialog's warning at its opening, answered; empty when there was
-    // none. The warning is posted while the dialog initialises, so once a
-    // command posted after that has opened the find dialog, the warning's
-    // box is up if it comes at all.
     static std::wstring OpeningWarning(HWND dialog, DWORD self) {
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
-        PostCommand(dialog, IDC_TREE_FIND);
-        HWND find = WaitForDialog(self, L"查找", IDC_FIND_TEXT);
-        EXPECT_NE(nullptr, find);
-        HWND box = WaitForMessageBox(self, kAppName, 0);
-        if (find) {
-            Click(find, IDCANCEL);
-            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(find); }));
-        }
-        if (!box) return std::wstring();
-        const std::wstring text = MessageBoxText(box);
-        EXPECT_TRUE(AnswerAndSettle(box, IDOK, dialog));
-        return text;
+        return entrydriver::OpeningWarning(self, dialog, [&] { PostCommand(dialog, IDC_TREE_FIND); });
     }
 
     static const wchar_t kSecondVolume[];
