@@ -13,6 +13,7 @@
 #include "store/PageCodec.h"
 #include "store/PassPhrase.h"
 #include "store/Statements.h"
+#include "support/TableBTree.h"
 
 namespace appfixture {
 
@@ -256,76 +257,32 @@ std::vector<unsigned char> PlainPage(const std::wstring& path, unsigned page) {
     return bytes;
 }
 
-uint32_t Big(const unsigned char* bytes, int count) {
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
-    return value;
+// The b-tree of a table under one of its pages, read from the file.
+testsupport::TableTree TreeUnder(const std::wstring& path, unsigned page) {
+    return testsupport::ReadTableTree([&](unsigned number) { return PlainPage(path, number); }, page);
 }
 
-// Table b-tree page types: a leaf holds rows, an interior page the pages
-// under it.
-const unsigned char kLeafPage = 0x0D;
-const unsigned char kInteriorPage = 0x05;
-
-// The pages of a table's b-tree from `page` down, in key order, of one type:
-// the leaves, or the interior pages (each before the pages under it).
-void CollectPages(const std::wstring& path, unsigned page, int depth, unsigned char type,
-                  std::vector<unsigned>& pages) {
-    const std::vector<unsigned char> bytes = PlainPage(path, page);
-    if (bytes.empty() || depth > 20) return;
-    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
-    if (header[0] == type) pages.push_back(page);
-    if (header[0] != kInteriorPage) return;  // a leaf, or not a table b-tree page
-    const uint32_t cells = Big(header + 3, 2);
-    for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t cell = Big(header + 12 + 2 * i, 2);
-        if (cell + 4 > bytes.size()) return;
-        CollectPages(path, Big(bytes.data() + cell, 4), depth + 1, type, pages);
-    }
-    CollectPages(path, Big(header + 8, 4), depth + 1, type, pages);
-}
-
-uint64_t Varint(const unsigned char*& at, const unsigned char* end) {
-    uint64_t value = 0;
-    for (int i = 0; i < 9 && at < end; ++i) {
-        const unsigned char byte = *at++;
-        if (i == 8) return value << 8 | byte;
-        value = value << 7 | (byte & 0x7F);
-        if ((byte & 0x80) == 0) break;
-    }
-    return value;
+std::vector<unsigned> LeafPages(const testsupport::TableTree& tree) {
+    std::vector<unsigned> pages;
+    for (const testsupport::TableLeaf& leaf : tree.leaves) pages.push_back(leaf.page);
+    return pages;
 }
 
 }  // namespace
 
 std::vector<long long> LeafPageIds(const std::wstring& path, unsigned page) {
-    std::vector<long long> ids;
-    const std::vector<unsigned char> bytes = PlainPage(path, page);
-    if (bytes.empty()) return ids;
-    const unsigned char* header = bytes.data() + (page == 1 ? 100 : 0);
-    if (header[0] != kLeafPage) return ids;
-    const uint32_t cells = Big(header + 3, 2);
-    const unsigned char* end = bytes.data() + bytes.size();
-    for (uint32_t i = 0; i < cells; ++i) {
-        const uint32_t cell = Big(header + 8 + 2 * i, 2);
-        if (cell >= bytes.size()) break;
-        const unsigned char* at = bytes.data() + cell;
-        Varint(at, end);  // the payload's size
-        ids.push_back(static_cast<long long>(Varint(at, end)));
-    }
-    return ids;
+    const testsupport::TableTree tree = TreeUnder(path, page);
+    if (tree.leaves.size() != 1 || tree.leaves.front().page != page) return {};
+    return tree.leaves.front().ids;
 }
 
 std::vector<unsigned> LeavesUnder(const std::wstring& path, unsigned page) {
-    std::vector<unsigned> leaves;
-    CollectPages(path, page, 0, kLeafPage, leaves);
-    return leaves;
+    return LeafPages(TreeUnder(path, page));
 }
 
 std::vector<unsigned> VolumeInteriorPages(const std::wstring& path, const std::wstring& volume) {
-    std::vector<unsigned> pages;
-    if (const unsigned root = RootPage(path, volume)) CollectPages(path, root, 0, kInteriorPage, pages);
-    return pages;
+    const unsigned root = RootPage(path, volume);
+    return root != 0 ? TreeUnder(path, root).interior : std::vector<unsigned>();
 }
 
 unsigned RootPage(const std::wstring& path, const std::wstring& table) {
@@ -337,9 +294,8 @@ unsigned RootPage(const std::wstring& path, const std::wstring& table) {
 }
 
 std::vector<unsigned> VolumeLeafPages(const std::wstring& path, const std::wstring& volume) {
-    std::vector<unsigned> leaves;
-    if (const unsigned root = RootPage(path, volume)) CollectPages(path, root, 0, kLeafPage, leaves);
-    return leaves;
+    const unsigned root = RootPage(path, volume);
+    return root != 0 ? LeafPages(TreeUnder(path, root)) : std::vector<unsigned>();
 }
 
 namespace {

@@ -15,64 +15,18 @@
 #include "store/PageCodec.h"
 #include "store/RowScan.h"
 #include "StoreTestUtil.h"
+#include "support/TableBTree.h"
 
 namespace {
 
 using Runs = std::vector<std::pair<long long, long long>>;
+using Leaf = testsupport::TableLeaf;
 
-uint32_t Big(const unsigned char* bytes, int count) {
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
-uint64_t Varint(const unsigned char*& at) {
-    uint64_t value = 0;
-    for (int i = 0; i < 9; ++i) {
-        const unsigned char byte = *at++;
-        if (i == 8) return value << 8 | byte;
-        value = value << 7 | (byte & 0x7F);
-        if ((byte & 0x80) == 0) break;
-    }
-    return value;
-}
-
-// One leaf of a table's b-tree: its page, the IDs on it, and for each the
-// first overflow page of its record (0 when the record fits on the leaf).
-struct Leaf {
-    unsigned page;
-    std::vector<long long> ids;
-    std::vector<unsigned> overflow;
-};
-
-// The leaves of the table's b-tree in key order, read from the deciphered file.
-void CollectLeaves(const std::vector<unsigned char>& plain, unsigned page, std::vector<Leaf>& leaves) {
+// One page of the deciphered file; empty past its end.
+std::vector<unsigned char> PageOf(const std::vector<unsigned char>& plain, unsigned page) {
     const size_t offset = static_cast<size_t>(page - 1) * kCodecPageSize;
-    if (page == 0 || offset + kCodecPageSize > plain.size()) return;
-    const unsigned char* bytes = plain.data() + offset;
-    const unsigned char* header = bytes + (page == 1 ? 100 : 0);
-    const uint32_t cells = Big(header + 3, 2);
-    if (header[0] == 0x05) {
-        for (uint32_t i = 0; i < cells; ++i) CollectLeaves(plain, Big(bytes + Big(header + 12 + 2 * i, 2), 4), leaves);
-        CollectLeaves(plain, Big(header + 8, 4), leaves);
-        return;
-    }
-    if (header[0] != 0x0D) return;
-    Leaf leaf = {page, {}, {}};
-    // How much of a record stays on the leaf, as SQLite's file format gives it.
-    const uint64_t usable = kCodecPageSize, most = usable - 35, least = (usable - 12) * 32 / 255 - 23;
-    for (uint32_t i = 0; i < cells; ++i) {
-        const unsigned char* at = bytes + Big(header + 8 + 2 * i, 2);
-        const uint64_t payload = Varint(at);
-        leaf.ids.push_back(static_cast<long long>(Varint(at)));
-        unsigned overflow = 0;
-        if (payload > most) {
-            const uint64_t local = least + (payload - least) % (usable - 4);
-            overflow = Big(at + (local <= most ? local : least), 4);
-        }
-        leaf.overflow.push_back(overflow);
-    }
-    leaves.push_back(leaf);
+    if (page == 0 || offset + kCodecPageSize > plain.size()) return {};
+    return std::vector<unsigned char>(plain.begin() + offset, plain.begin() + offset + kCodecPageSize);
 }
 
 class RowScanTest : public ::testing::Test {
@@ -98,9 +52,10 @@ protected:
         db.Close();
         uint32_t key[4];
         storetest::BuildKeyWords(key);
-        leaves_.clear();
-        CollectLeaves(storetest::DecryptPages(storetest::ReadFileBytes(path_), key), static_cast<unsigned>(root),
-                      leaves_);
+        const std::vector<unsigned char> plain = storetest::DecryptPages(storetest::ReadFileBytes(path_), key);
+        leaves_ = testsupport::ReadTableTree([&](unsigned page) { return PageOf(plain, page); },
+                                             static_cast<unsigned>(root))
+                      .leaves;
         ASSERT_GE(leaves_.size(), 20u);
     }
 
