@@ -10,8 +10,8 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
-#include "app/dialogs/EditTextDialog.h"
 #include "app/Generation.h"
+#include "app/dialogs/EditTextDialog.h"
 #include "app/dialogs/InputDialog.h"
 #include "app/tree/TreeEntryDialog.h"
 #include "resources/ResourceIds.h"

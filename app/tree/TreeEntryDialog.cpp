@@ -8,12 +8,12 @@
 #include <climits>
 
 #include "app/AppState.h"
-#include "app/editor/EntryChecker.h"
-#include "app/editor/EntryEdit.h"
 #include "app/dialogs/FindDialog.h"
-#include "app/editor/InputFilter.h"
 #include "app/dialogs/LineageDialog.h"
 #include "app/dialogs/PhotoDialog.h"
+#include "app/editor/EntryChecker.h"
+#include "app/editor/EntryEdit.h"
+#include "app/editor/InputFilter.h"
 #include "foundation/ModuleState.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/FindDialog.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
+#include "app/dialogs/FindDialog.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
 

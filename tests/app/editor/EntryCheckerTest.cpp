@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GuiDriver.h"
 #include "app/editor/EntryChecker.h"
 #include "app/editor/EntryEdit.h"
-#include "app/GuiDriver.h"
 #include "app/editor/RichEditLooks.h"
 #include "support/TestSupport.h"
 #include "ui/framework/FrameworkTestSupport.h"

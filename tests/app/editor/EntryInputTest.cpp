@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/EntryEdit.h"
 #include "app/GuiDriver.h"
+#include "app/editor/EntryEdit.h"
 #include "app/editor/InputFilter.h"
 #include "support/TestSupport.h"
 #include "ui/framework/BalloonTip.h"

@@ -20,9 +20,9 @@
 
 #include "AppTestSettings.h"
 #include "app/DataFileFixtures.h"
-#include "app/editor/EntryChecker.h"
 #include "app/GuiDriver.h"
 #include "app/InProcessDialog.h"
+#include "app/editor/EntryChecker.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"
 #include "support/TestSupport.h"
