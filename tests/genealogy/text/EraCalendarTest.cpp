@@ -294,6 +294,9 @@ TEST(EraCalendarTest, AcceptsTraditionalForms) {
     EXPECT_STREQ(L"民国十年", out.eraText.c_str());
     EXPECT_STREQ(L"辛酉", out.sexagenary.c_str());
     EXPECT_EQ(4, out.matchedLength);
+    // An era name ending in 元, written in its traditional form, before a note.
+    EXPECT_EQ(785, EraCalendar::ParseDatePhrase(L"貞元（乙丑）年", nullptr));
+    EXPECT_EQ(1038, EraCalendar::ParseDatePhrase(L"寶元（戊寅）年", nullptr));
 }
 
 TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
