@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "app/AppState.h"
+#include "genealogy/text/LineageName.h"
+
 GenerationText ReadGeneration(const wchar_t* text, int& value) {
     const wchar_t* p = text != nullptr ? text : L"";
     while (*p == L' ') ++p;
@@ -35,4 +38,13 @@ const wchar_t* GenerationTooLargeMessage() {
 
 int ChildGeneration(int parentGeneration) {
     return parentGeneration < INT_MAX ? parentGeneration + 1 : INT_MAX;
+}
+
+String FormatLineageLabel(int startGeneration, const wchar_t* lineageName) {
+    const String name = LineageName::StripMarkup(lineageName ? lineageName : L"");
+    if (startGeneration < 1) return name;
+    String label;
+    label.Format(L"【%d－%d世】%s", startGeneration, startGeneration + g_appState.generationsPerLineage - 1,
+                 name.c_str());
+    return label;
 }

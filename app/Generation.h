@@ -1,5 +1,8 @@
 #pragma once
-// Generations (世数) as users type them and as the family tree derives them.
+// Generations (世数) as users type them, as the family tree derives them, and
+// as a lineage chart spans them.
+
+#include "foundation/String.h"
 
 // No clan book counts this many generations: a typed value past it is a
 // slip of the keyboard, not a generation.
@@ -24,3 +27,8 @@ const wchar_t* GenerationTooLargeMessage();
 // bound existed may hold generations near the top of the 32-bit range; the
 // child of such a one stays at the top rather than wrapping to a negative.
 int ChildGeneration(int parentGeneration);
+
+// "【%d－%d世】%s" with the lineage's generation range from its start
+// generation and the generations per lineage chart; the stripped name alone
+// for a start below 1.
+String FormatLineageLabel(int startGeneration, const wchar_t* lineageName);

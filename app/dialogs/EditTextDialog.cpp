@@ -1,12 +1,12 @@
 #include "app/dialogs/EditTextDialog.h"
 
 #include "app/AppState.h"
+#include "app/Generation.h"
 #include "app/dialogs/JunctionDialog.h"
 #include "app/dialogs/LineageDialog.h"
 #include "app/dialogs/PhotoDialog.h"
 #include "app/editor/EntryEdit.h"
 #include "app/editor/InputFilter.h"
-#include "app/tree/TreeLabels.h"
 #include "genealogy/text/EntryParser.h"
 #include "genealogy/text/LineageName.h"
 #include "resources/ResourceIds.h"

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "app/AppState.h"
+#include "app/Generation.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/LineageDialog.h"
 #include "app/dialogs/PhotoDialog.h"

@@ -2,9 +2,7 @@
 
 #include <climits>
 
-#include "app/AppState.h"
 #include "genealogy/text/EntryParser.h"
-#include "genealogy/text/LineageName.h"
 
 TreeNodeData* TreeNodeData::Create(int id, int lineage, int generation) {
     return new TreeNodeData{id, lineage, generation, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -144,15 +142,6 @@ String UnreadRecordText(int id) {
     String text;
     text.Format(L"编号 %d 的谱文在数据文件的损坏处，未能读出。下面列出的是父辈为它、已经读出的族丁。", id);
     return text;
-}
-
-String FormatLineageLabel(int startGeneration, const wchar_t* lineageName) {
-    const String name = LineageName::StripMarkup(lineageName ? lineageName : L"");
-    if (startGeneration < 1) return name;
-    String label;
-    label.Format(L"【%d－%d世】%s", startGeneration, startGeneration + g_appState.generationsPerLineage - 1,
-                 name.c_str());
-    return label;
 }
 
 String DisplayName(const wchar_t* storedText) {

@@ -76,10 +76,6 @@ String FormatTreeItemLabel(const wchar_t* name, int generation);
 String FormatUnreadLabel(int id, int generation);
 // What the text of such a record reads as where a person's would show.
 String UnreadRecordText(int id);
-// "【%d－%d世】%s" with the lineage's generation range from its start
-// generation and the generations per lineage chart; the stripped name alone
-// for a start below 1.
-String FormatLineageLabel(int startGeneration, const wchar_t* lineageName);
 // The name a person's label shows: the stored text before its first "，",
 // with the book's ancestor shorthand (德G, 德Z) read out.
 String DisplayName(const wchar_t* storedText);

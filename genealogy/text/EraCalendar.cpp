@@ -129,15 +129,28 @@ bool MarkerBefore(const String& text, int end) {
     return false;
 }
 
+// Whether the units before end are an era's name and nothing more (开元,
+// 唐开元, 元至元). A 元 ends era names as well as year numbers: 开元 holds
+// no number, 开元元 holds 元. The name is read as the era text will be.
+bool EraNameAlone(const String& text, int end) {
+    String name = text.Left(end);
+    CutNoise(name);
+    String simplified;
+    ToSimplifiedChinese(simplified, name, name.GetLength());
+    int length = 0;
+    return FindEraRow(simplified, length) >= 0 && length == simplified.GetLength();
+}
+
 // Cuts what stands between a year number and its 年, a run of spaces and
 // bracketed notes (康熙六十一（壬寅）年, 康熙六十一 年), and returns how many
 // units went. Left in, the sexagenary of such a note would be taken for the
 // year marker and the number would never be read. A note runs to the
 // bracket that closes it, either kind closing either kind, as people type
 // them. Only the run before the first 年 outside a note goes, and only when
-// no marker comes before the run: a note anywhere else keeps the reading it
-// had. The ideographic space is no such space: these texts leave it where a
-// character is not known.
+// a year number ends right before it and no marker comes before the run: a
+// note anywhere else keeps the reading it had (开元（癸丑）年 is read by its
+// sexagenary, as 乾隆（丙辰）年 is). The ideographic space is no such space:
+// these texts leave it where a character is not known.
 int CutNoteBeforeYear(String& text) {
     const wchar_t* units = text.c_str();
     int depth = 0;  // brackets open at the unit
@@ -148,7 +161,10 @@ int CutNoteBeforeYear(String& text) {
             if (IsOpening(unit)) ++depth;
             else if (IsClosing(unit)) --depth;
         } else if (unit == L'年') {
-            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || MarkerBefore(text, run)) return 0;
+            if (run <= 0 || !Contains(kYearNumberEnds, text[run - 1]) || MarkerBefore(text, run) ||
+                EraNameAlone(text, run)) {
+                return 0;
+            }
             text = text.Left(run) + text.Mid(at);
             return at - run;
         } else if (IsOpening(unit) || unit == L' ' || unit == L'\u00A0') {

@@ -111,6 +111,14 @@ String SongRun(int units) { return DynastyRun(L"宋", L"建隆", units); }
 String QingRun(int units) { return DynastyRun(L"清", L"康熙", units); }
 String WeiRun(int units) { return DynastyRun(L"北魏", L"太平真君", units); }
 
+// A run of 唐 before 开元, whose 元 ends the name, and a long note with the
+// sexagenary before 年: the whole name is read to see that no year number
+// follows it.
+String TangNote(int units) {
+    const String text = textshapes::Repeat(L"唐", units / 2) + L"开元（癸丑";
+    return text + textshapes::Repeat(L"注", units - text.GetLength() - 2) + L"）年";
+}
+
 // Brackets that no "）" closes, then noise words, each of which a cut of the
 // one before it brings to the front.
 String NoiseRun(int units) {
@@ -142,6 +150,7 @@ void ReportShapes() {
         {"宋 run, 建隆, a run of 元", SongRun},
         {"清 run, 康熙, a run of 元", QingRun},
         {"北魏 run, 太平真君, a run of 元", WeiRun},
+        {"唐 run, 开元, a long note, 年", TangNote},
         {"unclosed （ run, 公元 run", NoiseRun},
         {"康熙六十一, a long note, 年", LongNote},
         {"康熙六十一, nested notes, 年", DeepNote},

@@ -191,6 +191,30 @@ const PhraseCase kPhrases[] = {
     {L"康熙六十一）年", -100002, nullptr, nullptr, 0, 0},
     {L"康熙六十（壬寅）一年", -100002, nullptr, nullptr, 0, 0},  // a number is not read across a note
     {L"康熙六十三（癸卯）年", -100003, nullptr, nullptr, 0, 0},
+    // A 元 that ends an era's name (开元, 贞元, 至元) is no year number: the
+    // note after the name holds the sexagenary, as after any other name, and
+    // only a number after the name has its note cut
+    {L"开元（癸丑）年", 713, L"开元元年", L"癸丑", 5, 0},
+    {L"开元（甲子）年", 724, L"开元十二年", L"甲子", 5, 0},
+    {L"开元(癸丑)年", 713, L"开元元年", L"癸丑", 5, 0},
+    {L"开元（癸丑)年", 713, L"开元元年", L"癸丑", 5, 0},
+    {L"开元 （癸丑） 年", 713, L"开元元年", L"癸丑", 6, 0},
+    {L"唐开元（癸丑）年", 713, L"唐开元元年", L"癸丑", 6, 0},
+    {L"唐玄宗开元（甲子）年", 724, L"唐玄宗开元十二年", L"甲子", 8, 0},
+    {L"贞元（乙丑）年", 785, L"贞元元年", L"乙丑", 5, 0},
+    {L"兴元（甲子）年", 784, L"兴元元年", L"甲子", 5, 0},
+    {L"宝元（戊寅）年", 1038, L"宝元元年", L"戊寅", 5, 0},
+    {L"庆元（乙卯）年", 1195, L"庆元元年", L"乙卯", 5, 0},
+    {L"至元（甲子）年", 1264, L"至元元年", L"甲子", 5, 0},
+    {L"元至元（甲子）年", 1264, L"元至元元年", L"甲子", 6, 0},
+    {L"元惠宗至元（乙亥）年", 1335, L"元惠宗至元元年", L"乙亥", 8, 0},
+    {L"建元（辛丑）年", -140, L"建元元年", L"辛丑", 5, 0},
+    {L"开元元（癸丑）年", 713, L"开元元年", L"癸丑", 8, 0},
+    {L"开元十二（甲子）年", 724, L"开元十二年", L"甲子", 9, 0},
+    {L"开元癸丑年", 713, L"开元元年", L"癸丑", 5, 0},
+    {L"开元甲子年", 724, L"开元十二年", L"甲子", 5, 0},
+    {L"乾隆（丙辰）年", 1736, L"乾隆元年", L"丙辰", 5, 0},
+    {L"开元（注）年", -100001, nullptr, nullptr, 0, 0},  // a note without a sexagenary: no year
     // Rulers of one name in one state: the bare name reaches the earlier
     // one, and a year past his reign goes on to the later one
     {L"燕文公六年", -549, L"燕文公六年", L"壬子", 5, 0},
@@ -270,6 +294,9 @@ TEST(EraCalendarTest, AcceptsTraditionalForms) {
     EXPECT_STREQ(L"民国十年", out.eraText.c_str());
     EXPECT_STREQ(L"辛酉", out.sexagenary.c_str());
     EXPECT_EQ(4, out.matchedLength);
+    // An era name ending in 元, written in its traditional form, before a note.
+    EXPECT_EQ(785, EraCalendar::ParseDatePhrase(L"貞元（乙丑）年", nullptr));
+    EXPECT_EQ(1038, EraCalendar::ParseDatePhrase(L"寶元（戊寅）年", nullptr));
 }
 
 TEST(EraCalendarTest, SplitsEraTextAndSexagenary) {
@@ -513,6 +540,30 @@ TEST(EraCalendarTest, EveryRowIsReachedByItsFullName) {
         }
         EXPECT_EQ(r.first, year) << "row " << row << " " << Utf8(name.c_str());
     }
+}
+
+// Every era whose name ends in 元, by its full name with the sexagenary of
+// its first year in a note before 年: the 元 ends the name, so the note is
+// the year. With a year number after the name the note goes and the number
+// is read.
+TEST(EraCalendarTest, EraNamesEndingInYuanTakeTheSexagenaryOfTheirNote) {
+    int rows = 0;
+    for (int row = 0; row < EraSearchedRows; ++row) {
+        const EraRow& r = EraTable[row];
+        const std::wstring era = Spell(r.era);
+        if (era.empty() || era.back() != L'元') continue;
+        ++rows;
+        const std::wstring name = Spell(r.dynasty) + Spell(r.emperor) + era;
+        String sexagenary;
+        EraCalendar::FormatSexagenary(r.first, sexagenary);
+        const std::wstring cycle = sexagenary.c_str();
+        for (const std::wstring& phrase : {name + L"（" + cycle + L"）年", name + L"(" + cycle + L")年",
+                                           name + L" （" + cycle + L"） 年", name + L"元（" + cycle + L"）年"}) {
+            EXPECT_EQ(r.first, EraCalendar::ParseDatePhrase(phrase.c_str(), nullptr))
+                << "row " << row << " " << Utf8(phrase.c_str());
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // Rows mended against the chronology of 史记 (十二诸侯年表, 六国年表): a
