@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/Generation.h"
+#include "app/NewRecords.h"
 #include "app/dialogs/EditTextDialog.h"
 #include "app/dialogs/InputDialog.h"
 #include "app/tree/TreeEntryDialog.h"
@@ -489,10 +490,6 @@ bool WriteAlone(DbConnection& db, const wchar_t* volume, bool limited, const Ren
     sqlite3_finalize(update);
     return written;
 }
-
-// Why a change that renumbers, or that adds a record, was refused: the tree
-// and the dialogs name records by 32-bit IDs, and AUTOINCREMENT only counts on.
-const wchar_t kIdLimitReason[] = L"此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
 
 }  // namespace
 

@@ -41,7 +41,7 @@ const wchar_t kGiveUp[] = L"您确定要放弃当前窗口中录入的资料吗�
 
 // One stored person, every column the simple-entry dialog writes.
 struct Person {
-    int id = 0;
+    long long id = 0;
     std::wstring text, note, predecessor, branchHouse, branchLine, sideTitle;
     int lineage = 0, generation1 = 0, generation2 = 0, parent = 0, generation = 0;
     std::vector<unsigned char> photo1, photo2;
@@ -69,7 +69,7 @@ std::vector<Person> People(const std::wstring& path) {
         return people;
     for (; !rows.IsEof(); rows.Step()) {
         Person p;
-        p.id = rows.GetInt(0, 0);
+        p.id = rows.GetInt64(0, 0);
         p.text = Column(rows, 1);
         p.photo1 = Blob(rows, 2);
         p.photo2 = Blob(rows, 3);
@@ -98,6 +98,15 @@ std::vector<std::wstring> ListItems(HWND dialog, int listId) {
         items.push_back(text);
     }
     return items;
+}
+
+// The IDs the list's items hold.
+std::vector<long long> ListIds(HWND dialog, int listId) {
+    HWND list = GetDlgItem(dialog, listId);
+    std::vector<long long> ids;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) ids.push_back(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    return ids;
 }
 
 int ListSelection(HWND dialog, int listId) {
@@ -620,6 +629,87 @@ TEST_F(SimpleEntryTest, ReadOnlyDataFileSaysSoAndKeepsTheText) {
     CloseHandle(readOnly);
     SetFileAttributesW(DataFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(People(DataFile()).empty());
+}
+
+// A record stored by another tool with an ID of its own.
+bool StoreWithId(const std::wstring& path, unsigned lineage, long long id, const std::wstring& text) {
+    return appfixture::Exec(path, L"INSERT INTO \"第一卷\"(ID,PUWEN,卷系) VALUES(" + std::to_wstring(id) + L",'" + text +
+                                      L"'," + std::to_wstring(lineage) + L")");
+}
+
+const wchar_t kIdLimitRefusal[] =
+    L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+
+// A volume whose greatest ID is 2147483647 (only another tool writes one):
+// AUTOINCREMENT would give IDs past what the dialogs hold, so every add is
+// refused with the reason, before anything is written, and what was typed
+// stays.
+TEST_F(SimpleEntryTest, AVolumeAtTheIdLimitTakesNoNewPerson) {
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 1, L"张甲，张父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 2147483647LL, L"王乙，王父长子"));
+    const std::vector<unsigned char> before = appfixture::FileBytes(DataFile());
+    ASSERT_TRUE(Launch());
+    Type(L"张丙，张父次子");
+    SetText(dialog_, IDC_SIMPLE_NOTES, L"迁居江西");
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    // Once more: nothing moved on.
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张丙，张父次子");
+    EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
+    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
+    EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+    DWORD code = 0;
+    EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+    EXPECT_TRUE(before == appfixture::FileBytes(DataFile())) << "the refused adds wrote to the file";
+}
+
+// Records another tool stored with IDs past 32 bits are listed, previewed
+// and edited as themselves: none stands for another whose ID has the same
+// low 32 bits (4294967297 and 1), nor for nothing (2147483648 read as
+// -2147483648).
+TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 1, L"张甲，张父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 2147483648LL, L"王乙，王父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 4294967297LL, L"李丙，李父长子"));
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙", L"李丙"}));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+    HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
+    for (int index : {1, 2}) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        PostCommand(dialog_, IDC_SIMPLE_RECENT, LBN_SELCHANGE);
+        const std::wstring expected = index == 1 ? L"王乙，王父长子" : L"李丙，李父长子";
+        EXPECT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == expected; }, 5000))
+            << Utf8(GetText(dialog_, IDC_SIMPLE_PREVIEW).c_str());
+    }
+
+    // 修改... opens 李丙 and writes him, not 张甲.
+    Click(dialog_, IDC_SIMPLE_EDIT);
+    HWND edit = WaitForDialog(pid_, L"修改谱文", IDC_EDIT_TEXT_TEXT);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetText(edit, IDC_EDIT_TEXT_TEXT), L"李丙，李父长子");
+    SetText(edit, IDC_EDIT_TEXT_TEXT, L"李丙，李父次子");
+    Click(edit, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+    ASSERT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == L"李丙，李父次子"; }));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+
+    // 全部显示 reads them the same way.
+    Click(dialog_, IDC_SIMPLE_SHOW_ALL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(dialog_, IDC_SIMPLE_SHOW_ALL); }));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+
+    Type(L"赵丁，赵父长子");
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+    DWORD code = 0;
+    EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+    const std::vector<Person> people = People(DataFile());
+    ASSERT_EQ(people.size(), 3u);
+    EXPECT_EQ(people[0].text, L"张甲，张父长子");
+    EXPECT_EQ(people[1].text, L"王乙，王父长子");
+    EXPECT_EQ(people[2].id, 4294967297LL);
+    EXPECT_EQ(people[2].text, L"李丙，李父次子");
 }
 
 // The data file is checked as the dialog opens: damage anywhere in it, here
