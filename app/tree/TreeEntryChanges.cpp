@@ -491,6 +491,28 @@ bool WriteAlone(DbConnection& db, const wchar_t* volume, bool limited, const Ren
     return written;
 }
 
+// AUTOINCREMENT counts on from the greatest ID the volume ever gave, and
+// renumbering does not change that count by itself: a volume renumbered
+// down from the ID limit would still take no new person. Where renumbering
+// brought the greatest ID down, the count comes down to it in the same
+// transaction; otherwise it stays as it was.
+bool FollowGreatestId(DbConnection& db, const wchar_t* volume, long long greatestBefore) {
+    sqlite3_stmt* query = db.PrepareRaw(DataFileSql::M1(volume));
+    if (query == nullptr) return false;
+    const bool read = sqlite3_step(query) == SQLITE_ROW;
+    const long long greatest = read ? sqlite3_column_int64(query, 0) : 0;
+    sqlite3_finalize(query);
+    if (!read) return false;
+    if (greatest >= greatestBefore) return true;
+    sqlite3_stmt* lower = db.PrepareRaw(DataFileSql::LowerSequence());
+    if (lower == nullptr) return false;
+    if (sqlite3_bind_int64(lower, 1, greatest) != SQLITE_OK || !DbConnection::BindText(lower, 2, volume)) {
+        sqlite3_finalize(lower);
+        return false;
+    }
+    return DbConnection::StepAndFinalize(lower);
+}
+
 }  // namespace
 
 bool TreeEntryDialog::WriteRenumbering(const RenumberingPlan& plan, const std::vector<TreePlace>& places) {
@@ -527,7 +549,12 @@ TreeEntryDialog::Written TreeEntryDialog::WriteTreeOrder(TreeOrder& order) {
     if (!ReadStoredRecords(g_appState.database, g_appState.volumeName, limited, stored)) return kWriteFailed;
     RenumberingPlan plan;
     if (!PlanRenumbering(stored, order.places, limited, plan)) return kIdsExhausted;
-    return WriteRenumbering(plan, order.places) ? kWritten : kWriteFailed;
+    // The records are read in ID order: the last holds the greatest.
+    const long long greatestBefore = stored.empty() ? 0 : stored.back().id;
+    return WriteRenumbering(plan, order.places) &&
+                   FollowGreatestId(g_appState.database, g_appState.volumeName, greatestBefore)
+               ? kWritten
+               : kWriteFailed;
 }
 
 void TreeEntryDialog::ApplyTreeOrder(const TreeOrder& order) {

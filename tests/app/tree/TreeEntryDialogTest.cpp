@@ -906,6 +906,29 @@ std::wstring SaveMoves(HWND window, DWORD self) {
     return text;
 }
 
+// Presses an add button and waits for it to end: the text of the message it
+// showed, answered, or empty when it stored the person (the editor emptied).
+std::wstring PressAdd(HWND window, DWORD self, int button) {
+    if (!LeftClick(GetDlgItem(window, button))) return L"(not pressed)";
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        box = WaitForMessageBox(self, kAppName, 0);
+        return box != nullptr || GetText(window, IDC_ENTRY_TEXT).empty();
+    }));
+    if (box == nullptr) return L"";
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+    return text;
+}
+
+// The greatest ID the volume's AUTOINCREMENT has given, as sqlite_sequence
+// keeps it.
+int IdCount(const std::wstring& path) {
+    DbConnection db;
+    if (!db.OpenExisting(path.c_str())) return -1;
+    return db.QueryInt(L"SELECT seq FROM sqlite_sequence WHERE name='第一卷'");
+}
+
 // Moving records aside past every ID counts from the least one too: IDs at
 // or below 0 must not meet the IDs of the others on the way.
 TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
@@ -938,14 +961,16 @@ TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
 // counts on from the greatest ID a volume ever held. On a volume whose
 // greatest ID is 2147483647 (only another tool writes one) a new person
 // would get an ID past that: every add is refused with the reason and
-// nothing is stored. Saving moves still works, and brings the IDs back to
-// 1..n.
+// nothing is stored. Saving moves still works, brings the IDs back to 1..n
+// and AUTOINCREMENT's count with them, so that persons can be added again.
 TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
     AddFamily();
     ASSERT_TRUE(StoreWithId(path_, bookId_, INT_MAX, L"末祖", -1, 1));
+    ASSERT_EQ(INT_MAX, IdCount(path_));
     const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
-    std::wstring sibling, child, text, saveMessage;
+    std::wstring sibling, child, text, saveMessage, addAfterSave;
     std::vector<std::wstring> fileAfterAdds, saved;
+    int countAfterSave = 0;
     Run([&](HWND window, DWORD self) {
         // A sibling between founders, which renumbers the volume.
         Select(window, L"张始祖");
@@ -966,6 +991,9 @@ TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
         Move(window, self, IDC_TREE_MOVE_UP);
         saveMessage = SaveMoves(window, self);
         saved = Outline(Tree(window));
+        countAfterSave = IdCount(path_);
+        Select(window, L"李始祖");
+        addAfterSave = PressAdd(window, self, IDOK);
     });
     const std::wstring refusal =
         L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
@@ -978,9 +1006,65 @@ TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
                                          L"  张二房【第2世】", L"末祖【第1世】", L"李始祖【第1世】"}),
               saved)
         << Joined(saved);
+    EXPECT_EQ(6, countAfterSave);
+    EXPECT_EQ(L"", addAfterSave);
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 2 3 1 张孙甲", L"4 1 2 1 张二房",
-                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖"}),
+                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖", L"7 6 2 1 赵始祖"}),
               RecordLines(Records()));
+}
+
+// A renumbering (saving moves, or an add between founders) brings
+// AUTOINCREMENT's count down to the new greatest ID where it brought the
+// greatest ID down; otherwise the count stays as it was, never raised and
+// not lowered below a greatest ID that deleted records left above the others.
+TEST_F(TreeDialogTest, RenumberingBringsTheIdCountDownOnlyWithTheGreatestId) {
+    struct Case {
+        const char* name;
+        const wchar_t* change;  // SQL after 末祖 is stored with ID 9
+        bool addBetweenFounders;
+        int countAfter;
+        int nextId;
+    };
+    const Case cases[] = {
+        {"IDs with a gap", L"", false, 6, 7},
+        {"the greatest ID deleted", L"DELETE FROM \"第一卷\" WHERE ID = 9", false, 9, 10},
+        {"a count below the greatest ID", L"UPDATE sqlite_sequence SET seq = 2 WHERE name = '第一卷'", false, 2, 7},
+        {"an add between founders", L"", true, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        ASSERT_TRUE(StoreWithId(path_, bookId_, 9, L"末祖", -1, 1));
+        if (*c.change != 0) {
+            ASSERT_TRUE(appfixture::Exec(path_, c.change));
+        }
+        std::wstring renumbering, nextAdd;
+        int countAfter = 0;
+        Run([&](HWND window, DWORD self) {
+            if (c.addBetweenFounders) {
+                Select(window, L"张始祖");
+                SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+                renumbering = PressAdd(window, self, IDC_ENTRY_ADD_SIBLING);
+            } else {
+                Select(window, L"李始祖");
+                Move(window, self, IDC_TREE_MOVE_UP);
+                renumbering = SaveMoves(window, self);
+            }
+            countAfter = IdCount(path_);
+            Select(window, L"李始祖");
+            SetText(window, IDC_ENTRY_TEXT, L"李长子，李始祖长子");
+            nextAdd = PressAdd(window, self, IDOK);
+        });
+        EXPECT_EQ(L"", renumbering);
+        EXPECT_EQ(c.countAfter, countAfter);
+        EXPECT_EQ(L"", nextAdd);
+        const std::vector<appfixture::Record> records = Records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(c.nextId, records.back().id);
+        EXPECT_EQ(L"李长子，李始祖长子", records.back().text);
+    }
 }
 
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
