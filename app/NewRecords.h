@@ -1,7 +1,10 @@
 #pragma once
-// What both entry dialogs check before they store a new person.
+// What both entry dialogs check before they store a new person, and what
+// they say when one cannot be stored.
 
 #include <cstdint>
+
+#include "foundation/String.h"
 
 class DbConnection;
 
@@ -19,3 +22,12 @@ extern const wchar_t kIdLimitReason[];
 // more record: SQLITE_OK with `fits` set, or SQLite's result when its IDs
 // could not be read (that read meets the pages where new records go).
 int CheckNextId(DbConnection& db, const wchar_t* volume, bool& fits);
+
+// Whether SQLite's result of an add's read or write means that the data
+// file's pages did not read as a database: not a full disk, a busy or
+// locked file, or a device that stopped answering.
+bool IsFileDamage(int result);
+
+// "保存失败！" for an add that failed with SQLite's `result`; where the file
+// is damaged, with what that means for the user.
+String AddFailedMessage(int result);

@@ -262,7 +262,7 @@ void SimpleEntryDialog::AddRecord(int predecessorGeneration, const String& prede
     // As the tree-entry dialog does: no record is given an ID past the
     // limit, and the refusal comes before anything is written.
     bool fits = false;
-    const int result = CheckNextId(db, g_appState.volumeName, fits);
+    int result = CheckNextId(db, g_appState.volumeName, fits);
     if (result == SQLITE_OK && !fits) {
         AppMessageBox(String(L"保存失败！\n\n") + kIdLimitReason, MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(textControl);
@@ -271,7 +271,9 @@ void SimpleEntryDialog::AddRecord(int predecessorGeneration, const String& prede
     if (result != SQLITE_OK ||
         !RunWithValues(db, DataFileSql::A3(g_appState.volumeName, lineage, predecessorGeneration, ownGeneration),
                        values, 8)) {
-        AppMessageBox(SaveFailedMessage(db), MB_OK | MB_ICONEXCLAMATION);
+        if (result == SQLITE_OK) result = sqlite3_errcode(db.Handle());
+        AppMessageBox(IsFileDamage(result) ? AddFailedMessage(result) : SaveFailedMessage(db),
+                      MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(textControl);
         return;
     }

@@ -183,10 +183,12 @@ bool TreeEntryDialog::StoreNewPerson(const String& puwen, NewPerson& person, Tre
     // AUTOINCREMENT counts on from the greatest ID the volume ever gave; the
     // tree names a record by an int: refused before anything is written.
     bool fits = false;
-    const int result = began ? CheckNextId(db, g_appState.volumeName, fits) : SQLITE_OK;
+    int result = began ? CheckNextId(db, g_appState.volumeName, fits) : SQLITE_OK;
     Written written = !began || result != SQLITE_OK ? kWriteFailed : fits ? kWritten : kIdsExhausted;
-    if (written == kWritten && !InsertRecord(puwen, person.lineage, person.parentId, person.generation))
+    if (written == kWritten && !InsertRecord(puwen, person.lineage, person.parentId, person.generation)) {
         written = kWriteFailed;
+        result = sqlite3_errcode(db.Handle());
+    }
     const int64_t rowid = written == kWritten ? db.LastInsertRowid() : 0;
     if (rowid > INT_MAX) written = kIdsExhausted;
     person.id = static_cast<int>(rowid);
@@ -206,7 +208,8 @@ bool TreeEntryDialog::StoreNewPerson(const String& puwen, NewPerson& person, Tre
         delete probe;
     }
     if (written == kWritten && !db.Commit(began)) written = kWriteFailed;
-    if (written != kWritten) ReportWriteFailure(began, written, L"保存失败！");
+    // Only the insert and the check before it are where new records go.
+    if (written != kWritten) ReportWriteFailure(began, written, AddFailedMessage(result));
     return written == kWritten;
 }
 

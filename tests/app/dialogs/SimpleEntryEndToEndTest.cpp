@@ -712,6 +712,47 @@ TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
     EXPECT_EQ(people[2].text, L"李丙，李父次子");
 }
 
+// What an add says when the file is damaged where new records go.
+const wchar_t kAddOnDamage[] =
+    L"保存失败！\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+    L"请先把数据文件另外复制一份，妥善保存。";
+
+// Damage where new records go (the last page of the volume's records, or
+// the page above it, here the root) fails every add: the message says why,
+// what was typed stays, and the file is as it was.
+TEST_F(SimpleEntryTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
+    const struct {
+        const char* name;
+        bool root;
+    } cases[] = {{"the last leaf", false}, {"the root above it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(DataFile().c_str()));
+        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner, 1, nullptr, appfixture::ProgramModes(run_.ExePath())));
+        bookId_ = appfixture::AddVolume(DataFile(), kVolume);
+        ASSERT_TRUE(appfixture::AddFamily(DataFile(), kVolume, static_cast<int>(bookId_), 300, 12, false));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(DataFile(), kVolume);
+        ASSERT_GE(leaves.size(), 10u);
+        const unsigned page = c.root ? appfixture::RootPage(DataFile(), kVolume) : leaves.back();
+        ASSERT_TRUE(appfixture::PutStoredPage(DataFile(), page, appfixture::DamagedPage()));
+        const std::vector<unsigned char> before = appfixture::FileBytes(DataFile());
+
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(0u, OpeningWarning().find(L"数据文件已损坏，部分谱文未能读出。"));
+        const std::vector<std::wstring> listed = ListItems(dialog_, IDC_SIMPLE_RECENT);
+        Type(L"张三，李四长子");
+        SetText(dialog_, IDC_SIMPLE_NOTES, L"迁居江西");
+        EXPECT_EQ(kAddOnDamage, MessageAfter(IDOK));
+        EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张三，李四长子");
+        EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
+        EXPECT_EQ(listed, ListItems(dialog_, IDC_SIMPLE_RECENT));
+        EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+        DWORD code = 0;
+        EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+        EXPECT_TRUE(before == appfixture::FileBytes(DataFile())) << "the failed add changed the file";
+    }
+}
+
 // The data file is checked as the dialog opens: damage anywhere in it, here
 // in a volume the dialog never reads, is said once the dialog shows, and the
 // dialog goes on taking persons.

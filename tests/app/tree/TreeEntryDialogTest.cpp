@@ -2170,6 +2170,57 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
     EXPECT_EQ(L"41 1 2 1 族新", RecordLines(Records()).back());
 }
 
+// What an add says when the file is damaged where new records go.
+const wchar_t kAddOnDamage[] =
+    L"保存失败！\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+    L"请先把数据文件另外复制一份，妥善保存。";
+
+// Damage where new records go, on the right edge of the volume's b-tree (its
+// last leaf, or the page above that), fails every add: the message says
+// why, what was typed stays for another try, and the file is as it was.
+TEST_F(DamagedFileTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
+    const struct {
+        const char* name;
+        int persons;
+        bool aboveLastLeaf;
+    } cases[] = {{"the last leaf", kPersons, false}, {"the page above the last leaf", 900, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile(c.persons));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path_, kVolume);
+        ASSERT_FALSE(leaves.empty());
+        unsigned page = leaves.back();
+        if (c.aboveLastLeaf) {
+            // Below the root: the pages are listed each before those under it.
+            const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path_, kVolume);
+            page = 0;
+            for (size_t i = 1; i < interior.size(); ++i) {
+                if (appfixture::LeavesUnder(path_, interior[i]).back() == leaves.back()) page = interior[i];
+            }
+            ASSERT_NE(0u, page) << "a tree of three levels";
+        }
+        ASSERT_NO_FATAL_FAILURE(Damage(page));
+        const std::vector<unsigned char> before = appfixture::FileBytes(path_);
+        const std::wstring typed = L"族新，" + NameOf(1) + L"长子。";
+        std::wstring warning, message, text;
+        std::vector<std::wstring> outlineBefore, outlineAfter;
+        Run([&](HWND window, DWORD self) {
+            warning = OpeningWarning(window, self);
+            outlineBefore = Outline(Tree(window));
+            Select(window, NameOf(1) + L"【");
+            SetText(window, IDC_ENTRY_TEXT, typed);
+            message = PressAdd(window, self, IDOK);
+            text = GetText(window, IDC_ENTRY_TEXT);
+            outlineAfter = Outline(Tree(window));
+        });
+        EXPECT_EQ(0u, warning.find(kDamageWarning));
+        EXPECT_EQ(kAddOnDamage, message);
+        EXPECT_EQ(typed, text);
+        EXPECT_EQ(outlineBefore, outlineAfter);
+        EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "the failed add changed the file";
+    }
+}
+
 // ---------------------------------------------------------------- keyboard
 
 // Moves the mouse to a point of the window's client area.
