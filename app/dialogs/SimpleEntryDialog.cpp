@@ -204,11 +204,8 @@ String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, c
                                       [](const ListRecord& record, int64_t wanted) { return record.id < wanted; });
         return found != records.end() && found->id == id ? found->name : String();
     });
-    if (count > 0) {
-        String shown;
-        shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);
-        text += shown;
-    }
+    if (count > 0)
+        text += L"\n\n其余 " + DamageWarning::Counted(count, L"条") + L"谱文都已读出，\n按“全部显示”即可全部列出。";
     return text;
 }
 

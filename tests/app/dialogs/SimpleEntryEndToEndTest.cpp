@@ -769,7 +769,7 @@ TEST_F(SimpleEntryTest, ADamagedDataFileIsSaidSoWhenTheDialogOpens) {
                                           appfixture::DamagedPage()));
     ASSERT_TRUE(Launch());
     EXPECT_EQ(OpeningWarning(),
-              L"数据文件已损坏，部分谱文未能读出。\n\n本分卷的 1 条谱文都已读出，损坏处在数据文件的其它部分。");
+              L"数据文件已损坏，部分谱文未能读出。\n\n本分卷的 1\u00A0条谱文都已读出，损坏处在数据文件的其它部分。");
     Type(L"张乙，张父次子");
     ASSERT_TRUE(AddAndWait(2));
     ASSERT_TRUE(CloseAndExit());
@@ -813,11 +813,11 @@ TEST_F(SimpleEntryTest, ADamagedPageHidesOnlyTheRecordsOnIt) {
         std::wstring expected = L"数据文件已损坏，部分谱文未能读出。\n\n本分卷编号 " + std::to_wstring(first);
         if (lost > 1) expected += L" 至 " + std::to_wstring(last);
         expected += L" 的谱文未能读出";
-        if (lost > 1) expected += L"（至多 " + std::to_wstring(lost) + L" 条）";
+        if (lost > 1) expected += L"（至多 " + std::to_wstring(lost) + L"\u00A0条）";
         expected += std::wstring(lost > 1 ? L"。\n这些谱文的编号在“" : L"。\n这条谱文的编号在“") +
                     appfixture::FamilyName(first - 1) +
                     (c.lastPage ? L"”之后。" : L"”与“" + appfixture::FamilyName(last + 1) + L"”之间。") + L"\n\n其余 " +
-                    std::to_wstring(readable.size()) + L" 条谱文都已读出，\n按“全部显示”即可全部列出。";
+                    std::to_wstring(readable.size()) + L"\u00A0条谱文都已读出，\n按“全部显示”即可全部列出。";
 
         ASSERT_TRUE(Launch());
         const std::wstring warning = OpeningWarning(c.lastPage ? L"simple-entry-damaged-last-page" : nullptr);

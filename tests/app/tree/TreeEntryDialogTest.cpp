@@ -2103,12 +2103,12 @@ TEST_F(DamagedFileTest, TheDialogSaysWhatItCouldNotReadAndShowsAllElse) {
         if (c.damage == kVolumePage) {
             expected = std::wstring(kDamageWarning) + L"\n\n本分卷编号 " + std::to_wstring(lost.first) + L" 至 " +
                        std::to_wstring(lost.second) + L" 的谱文未能读出（至多 " +
-                       std::to_wstring(lost.second - lost.first + 1) + L" 条）。\n这些谱文的编号在“" +
+                       std::to_wstring(lost.second - lost.first + 1) + L"\u00A0条）。\n这些谱文的编号在“" +
                        NameOf(lost.first - 1) + L"”与“" + NameOf(lost.second + 1) + L"”之间。\n\n其余 " +
-                       std::to_wstring(persons) + L" 条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
-                       std::to_wstring(orphans) + L" 人，\n列在灰色的“谱文未能读出”项下。";
+                       std::to_wstring(persons) + L"\u00A0条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
+                       std::to_wstring(orphans) + L"\u00A0人，\n列在灰色的“谱文未能读出”项下。";
         } else if (c.damage == kOtherVolume) {
-            expected = std::wstring(kDamageWarning) + L"\n\n本分卷的 40 条谱文都已读出，损坏处在数据文件的其它部分。";
+            expected = std::wstring(kDamageWarning) + L"\n\n本分卷的 40\u00A0条谱文都已读出，损坏处在数据文件的其它部分。";
         }
         EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
 
@@ -2219,6 +2219,61 @@ TEST_F(DamagedFileTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
         EXPECT_EQ(outlineBefore, outlineAfter);
         EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "the failed add changed the file";
     }
+}
+
+// The warning's counts ("至多 155 条", "其余 745 条谱文", "78 人") stay on one
+// line with their units, at whatever width the message box lays it out.
+TEST_F(DamagedFileTest, TheWarningKeepsEveryCountOnOneLineWithItsUnit) {
+    ASSERT_NO_FATAL_FAILURE(MakeFile());
+    ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+    std::wstring warning;
+    std::vector<std::string> split;
+    size_t counts = 0;
+    int widths = 0;
+    Run([&](HWND window, DWORD self) {
+        warning = entrydriver::OpeningWarning(
+            self, window, [&] { PostCommand(window, IDC_TREE_FIND); }, nullptr, [&](HWND box) {
+                // The box's text: its longest static control.
+                HWND shown = nullptr;
+                for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
+                     child = FindWindowExW(box, child, L"Static", nullptr)) {
+                    if (shown == nullptr || WindowText(child).size() > WindowText(shown).size()) shown = child;
+                }
+                ASSERT_NE(nullptr, shown);
+                const std::wstring text = WindowText(shown);
+                // Each count: its last digit and the unit after the space.
+                std::vector<size_t> positions;
+                for (size_t i = 0; i + 2 < text.size(); ++i) {
+                    const bool digit = text[i] >= L'0' && text[i] <= L'9';
+                    const bool space = text[i + 1] == L' ' || text[i + 1] == 0xA0;
+                    if (digit && space && std::wcschr(L"条人处", text[i + 2]) != nullptr) {
+                        positions.push_back(i);
+                        positions.push_back(i + 2);
+                    }
+                }
+                counts = positions.size() / 2;
+                RECT rect = {};
+                GetWindowRect(shown, &rect);
+                // Tall enough for every line at the narrowest width.
+                for (int width = 100; width <= 400; width += 2, ++widths) {
+                    SetWindowPos(shown, nullptr, 0, 0, width, 1000, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                    const std::vector<int> lines = DrawnLines(shown, positions);
+                    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+                        if (lines[i] >= 0 && lines[i] == lines[i + 1]) continue;
+                        split.push_back(Utf8(text.substr(positions[i], 3).c_str()) + " at " +
+                                        std::to_string(width) + " px: lines " + std::to_string(lines[i]) + ", " +
+                                        std::to_string(lines[i + 1]));
+                    }
+                }
+                SetWindowPos(shown, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            });
+    });
+    EXPECT_EQ(0u, warning.find(kDamageWarning));
+    EXPECT_EQ(3u, counts) << Utf8(warning.c_str());
+    std::string listed;
+    for (const std::string& line : split) listed += line + "\n";
+    EXPECT_TRUE(split.empty()) << split.size() << " of " << widths << " widths:\n" << listed;
 }
 
 // ---------------------------------------------------------------- keyboard
