@@ -59,9 +59,9 @@ String DamageWarning::UnreadText(const std::vector<UnreadIds>& unread, const Str
             text += L" 至 " + Number(run.last);
         }
     }
-    if (unread.size() > kRunsNamed) text += L" 等 " + Number(static_cast<int64_t>(unread.size())) + L" 处";
+    if (unread.size() > kRunsNamed) text += L" 等 " + Counted(static_cast<int64_t>(unread.size()), L"处");
     text += L" 的谱文未能读出";
-    if (bounded && most > 1) text += L"（至多 " + Number(most) + L" 条）";
+    if (bounded && most > 1) text += L"（至多 " + Counted(most, L"条") + L"）";
     text += L"。";
     const String whose = bounded && most == 1 ? L"\n这条谱文的编号在“" : L"\n这些谱文的编号在“";
     if (!nameBefore.IsEmpty() && !nameAfter.IsEmpty()) {
@@ -82,7 +82,10 @@ String DamageWarning::UnreadText(const std::vector<UnreadIds>& unread, const std
 }
 
 String DamageWarning::WholeVolumeText(int records) {
-    String text;
-    text.Format(L"本分卷的 %d 条谱文都已读出，损坏处在数据文件的其它部分。", records);
-    return text;
+    return L"本分卷的 " + Counted(records, L"条") + L"谱文都已读出，损坏处在数据文件的其它部分。";
+}
+
+String DamageWarning::Counted(int64_t count, const wchar_t* unit) {
+    // A no-break space looks like a space; no line breaks there.
+    return Number(count) + L"\u00A0" + unit;
 }

@@ -48,6 +48,10 @@ public:
     static String UnreadText(const std::vector<UnreadIds>& unread, const std::function<String(int64_t id)>& nameOf);
     // A volume read whole in a damaged file.
     static String WholeVolumeText(int records);
+    // A count and its unit ("155 条"), as every count of the warning is
+    // written: the message box wraps lines at spaces, and a number left at
+    // the end of a line reads as part of the words before it.
+    static String Counted(int64_t count, const wchar_t* unit);
 
 private:
     bool pending_ = false;

@@ -76,6 +76,13 @@ int DbStatement::GetInt(int index, int defaultValue) const {
     return sqlite3_column_int(stmt, index);
 }
 
+long long DbStatement::GetInt64(int index, long long defaultValue) const {
+    int type = ColumnType(index);
+    if (type == SQLITE_NULL) return defaultValue;
+    if (type < 0) return 0;
+    return sqlite3_column_int64(stmt, index);
+}
+
 const wchar_t* DbStatement::GetText(int index) const {
     if (ColumnType(index) < 0) return nullptr;
     return static_cast<const wchar_t*>(sqlite3_column_text16(stmt, index));

@@ -28,6 +28,8 @@ public:
     int ColumnType(int index) const;
     // The default for NULL only; 0 without a statement or outside the row.
     int GetInt(int index, int defaultValue) const;
+    // GetInt at the column's stored width: record IDs need all 64 bits.
+    long long GetInt64(int index, long long defaultValue) const;
     // Valid until the next step; null for NULL.
     const wchar_t* GetText(int index) const;
     // GetText as a String: empty for NULL.

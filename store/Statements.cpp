@@ -137,8 +137,8 @@ String T5(unsigned bookId) {
     return Formatted(L"SELECT 编号,世号,世系名称 FROM [原系表] WHERE 卷号=%d ORDER BY 编号", static_cast<int>(bookId));
 }
 
-String T6(const wchar_t* volume, int id) {
-    return Formatted(L"SELECT PUWEN FROM %s WHERE ID=%d", QuoteIdentifier(volume).c_str(), id);
+String T6(const wchar_t* volume, long long id) {
+    return Formatted(L"SELECT PUWEN FROM %s WHERE ID=%I64d", QuoteIdentifier(volume).c_str(), id);
 }
 
 String A1(const wchar_t* volume, int lineage, int parent, int generation) {
@@ -193,14 +193,14 @@ String E3(const wchar_t* volume, int id) {
                      QuoteIdentifier(volume).c_str(), id);
 }
 
-String E4(const wchar_t* volume, int id, int lineage, int predecessorGeneration, int ownGeneration) {
+String E4(const wchar_t* volume, long long id, int lineage, int predecessorGeneration, int ownGeneration) {
     return Formatted(L"UPDATE %s SET PUWEN=?,说明=?,相片1=?,相片2=?,世1=%d,前辈=?,世2=%d,房系=?,支下=?,侧边=?,"
-                     L"卷系=%d WHERE ID=%d",
+                     L"卷系=%d WHERE ID=%I64d",
                      QuoteIdentifier(volume).c_str(), predecessorGeneration, ownGeneration, lineage, id);
 }
 
-String E5(const wchar_t* volume, int id) {
-    return Formatted(L"SELECT PUWEN,说明,相片1,相片2,世1,前辈,世2,房系,支下,侧边,卷系 FROM %s WHERE ID=%d",
+String E5(const wchar_t* volume, long long id) {
+    return Formatted(L"SELECT PUWEN,说明,相片1,相片2,世1,前辈,世2,房系,支下,侧边,卷系 FROM %s WHERE ID=%I64d",
                      QuoteIdentifier(volume).c_str(), id);
 }
 
@@ -223,6 +223,15 @@ String M1(const wchar_t* volume) {
 
 String SequenceOf() {
     return L"SELECT seq FROM sqlite_sequence WHERE name=?1";
+}
+
+String GreatestIdGiven(const wchar_t* volume) {
+    return L"SELECT max(coalesce((SELECT max(ID) FROM " + QuoteIdentifier(volume) +
+           L"),0),coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name=?1 COLLATE NOCASE),0))";
+}
+
+String LowerSequence() {
+    return L"UPDATE sqlite_sequence SET seq=?1 WHERE name=?2 COLLATE NOCASE AND seq>?1";
 }
 
 String M2(const wchar_t* volume, int offset) {

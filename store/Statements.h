@@ -67,7 +67,7 @@ String LoadOrderRead();
 String LoadOrderDrop();
 String T4(int lineageId);
 String T5(unsigned bookId);
-String T6(const wchar_t* volume, int id);
+String T6(const wchar_t* volume, long long id);
 
 // Adding a person. A1: ?1 PUWEN ?2 相片1 ?3 相片2 ?4 说明 ?5 房系 ?6 支下 ?7 侧边.
 String A1(const wchar_t* volume, int lineage, int parent, int generation);
@@ -88,9 +88,9 @@ String E1(const wchar_t* volume, int id, int lineage);
 String E2(const wchar_t* volume, int id, int lineage, int generation);
 String E3(const wchar_t* volume, int id);     // PUWEN, 说明, 相片1, 相片2, 房系, 支下, 侧边, 卷系
 // E4: ?1 PUWEN ?2 说明 ?3 相片1 ?4 相片2 ?5 前辈 ?6 房系 ?7 支下 ?8 侧边.
-String E4(const wchar_t* volume, int id, int lineage, int predecessorGeneration, int ownGeneration);
+String E4(const wchar_t* volume, long long id, int lineage, int predecessorGeneration, int ownGeneration);
 // PUWEN, 说明, 相片1, 相片2, 世1, 前辈, 世2, 房系, 支下, 侧边, 卷系
-String E5(const wchar_t* volume, int id);
+String E5(const wchar_t* volume, long long id);
 
 // Generations, lineages, deletion and moves.
 String U1(const wchar_t* volume, int id, int generation);
@@ -100,6 +100,14 @@ String M1(const wchar_t* volume);
 // The greatest ID ever given in a table (AUTOINCREMENT keeps it in
 // sqlite_sequence): ?1 the table's name.
 String SequenceOf();
+// The greatest ID a volume's table has given: its greatest ID, or the
+// greatest its AUTOINCREMENT ever gave when that is greater (0 for none):
+// ?1 the table's name. SQLite finds a table whatever the ASCII case of its
+// name, and so does this.
+String GreatestIdGiven(const wchar_t* volume);
+// Brings AUTOINCREMENT's count of a table down to ?1 when it is above it:
+// ?2 the table's name, in any ASCII case.
+String LowerSequence();
 String M2(const wchar_t* volume, int offset);
 // M2 for the records whose IDs lie in a range: ?1 the number added, ?2 and
 // ?3 the first and the last ID.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "app/AppState.h"
+#include "app/NewRecords.h"
 #include "app/dialogs/EditTextDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/JunctionDialog.h"
@@ -24,6 +25,8 @@
 #include "ui/framework/MessageBox.h"
 
 namespace {
+
+static_assert(sizeof(LPARAM) == sizeof(int64_t), "a list item's data holds a 64-bit ID");
 
 const COLORREF kBackground = 0xE1FFFF;
 const COLORREF kEarlierRecord = 0x808080;
@@ -143,7 +146,8 @@ bool SimpleEntryDialog::ListLastRecords() {
     for (; read && !rows.IsEof(); read = rows.Step()) {
         const LRESULT index =
             ::SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(NameOf(rows.GetText(1)).c_str()));
-        if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), rows.GetInt(0, 0));
+        if (index >= 0)
+            ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(rows.GetInt64(0, 0)));
     }
     return !read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()));
 }
@@ -185,8 +189,7 @@ void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<Un
     RowScan scan(g_appState.database, DataFileSql::S5From(g_appState.volumeName), g_appState.volumeName);
     while (scan.Next()) {
         sqlite3_stmt* row = scan.Row();
-        records.push_back({static_cast<int>(scan.Id()),
-                           NameOf(static_cast<const wchar_t*>(sqlite3_column_text16(row, 1)))});
+        records.push_back({scan.Id(), NameOf(static_cast<const wchar_t*>(sqlite3_column_text16(row, 1)))});
     }
     unread = scan.Unread();
 }
@@ -201,17 +204,14 @@ String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, c
                                       [](const ListRecord& record, int64_t wanted) { return record.id < wanted; });
         return found != records.end() && found->id == id ? found->name : String();
     });
-    if (count > 0) {
-        String shown;
-        shown.Format(L"\n\n其余 %d 条谱文都已读出，\n按“全部显示”即可全部列出。", count);
-        text += shown;
-    }
+    if (count > 0)
+        text += L"\n\n其余 " + DamageWarning::Counted(count, L"条") + L"谱文都已读出，\n按“全部显示”即可全部列出。";
     return text;
 }
 
 void SimpleEntryDialog::AppendListItem(HWND list, const ListRecord& record) {
     const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record.name.c_str()));
-    if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), record.id);
+    if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(record.id));
 }
 
 bool SimpleEntryDialog::HasLineage() const {
@@ -256,14 +256,26 @@ void SimpleEntryDialog::AddRecord(int predecessorGeneration, const String& prede
         {predecessor, nullptr}, {branchHouse, nullptr}, {branchLine, nullptr}, {sideTitle, nullptr},
     };
     DbConnection& db = g_appState.database;
-    if (!RunWithValues(db, DataFileSql::A3(g_appState.volumeName, lineage, predecessorGeneration, ownGeneration),
+    // As the tree-entry dialog does: no record is given an ID past the
+    // limit, and the refusal comes before anything is written.
+    bool fits = false;
+    int result = CheckNextId(db, g_appState.volumeName, fits);
+    if (result == SQLITE_OK && !fits) {
+        AppMessageBox(String(L"保存失败！\n\n") + kIdLimitReason, MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(textControl);
+        return;
+    }
+    if (result != SQLITE_OK ||
+        !RunWithValues(db, DataFileSql::A3(g_appState.volumeName, lineage, predecessorGeneration, ownGeneration),
                        values, 8)) {
-        AppMessageBox(SaveFailedMessage(db), MB_OK | MB_ICONEXCLAMATION);
+        if (result == SQLITE_OK) result = sqlite3_errcode(db.Handle());
+        AppMessageBox(IsFileDamage(result) ? AddFailedMessage(result) : SaveFailedMessage(db),
+                      MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(textControl);
         return;
     }
 
-    AddListItem(static_cast<int>(db.LastInsertRowid()), record.name, false);
+    AddListItem(db.LastInsertRowid(), record.name, false);
     photo1.Free();
     photo2.Free();
     for (int id : {IDC_SIMPLE_TEXT, IDC_SIMPLE_NOTES, IDC_SIMPLE_BRANCH_LINE, IDC_SIMPLE_SIDE_TITLE,
@@ -280,12 +292,12 @@ void SimpleEntryDialog::OnTextChanged() {
     ::EnableWindow(Item(IDC_SIMPLE_ADD_BROKEN), !text.IsEmpty());
 }
 
-void SimpleEntryDialog::AddListItem(int id, const wchar_t* text, bool atTop) {
+void SimpleEntryDialog::AddListItem(int64_t id, const wchar_t* text, bool atTop) {
     HWND list = Item(IDC_SIMPLE_RECENT);
     const LRESULT index = atTop ? ::SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text))
                                 : ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     if (index < 0) return;
-    ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), id);
+    ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(id));
     ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     OnListSelChanged();
 }
@@ -295,7 +307,7 @@ void SimpleEntryDialog::OnListSelChanged() {
     if (id == 0 || !g_appState.database.IsOpen()) return;
     DbStatement row(g_appState.database);
     String text;
-    if (row.Prepare(DataFileSql::T6(g_appState.volumeName, static_cast<int>(id))) && !row.IsEof() && row.GetText(0))
+    if (row.Prepare(DataFileSql::T6(g_appState.volumeName, id)) && !row.IsEof() && row.GetText(0))
         text = row.GetText(0);
     ::SetWindowTextW(Item(IDC_SIMPLE_PREVIEW), text);
 }
@@ -441,7 +453,8 @@ void SimpleEntryDialog::EditSelected() {
     HWND list = Item(IDC_SIMPLE_RECENT);
     const LRESULT index = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (index == LB_ERR) return;
-    const int id = static_cast<int>(::SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    // The item holds the ID at its stored width (LPARAM is 64-bit).
+    const int64_t id = ::SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (id == 0) return;
     DbConnection& db = g_appState.database;
     EditTextDialog edit;
@@ -485,6 +498,6 @@ void SimpleEntryDialog::EditSelected() {
     const LRESULT replaced = ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index),
                                             reinterpret_cast<LPARAM>(NameOf(edit.puwen).c_str()));
     if (replaced < 0) return;
-    ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(replaced), id);
+    ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(replaced), static_cast<LPARAM>(id));
     ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(replaced), 0);
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/DamageWarning.h"
@@ -76,10 +77,12 @@ private:
     void AddRecord(int predecessorGeneration, const String& predecessor, int ownGeneration);
     // In old-book mode every person belongs to a lineage.
     bool HasLineage() const;
-    void AddListItem(int id, const wchar_t* text, bool atTop);
+    // List items hold record IDs at their stored width: a record written by
+    // another tool may have one past 32 bits.
+    void AddListItem(int64_t id, const wchar_t* text, bool atTop);
     // A record as the list shows it.
     struct ListRecord {
-        int id;
+        int64_t id;
         String name;
     };
     // Every record of the volume that can be read, in ID order, and the IDs

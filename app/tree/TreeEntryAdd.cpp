@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/Generation.h"
+#include "app/NewRecords.h"
 #include "app/dialogs/InputDialog.h"
 #include "app/editor/InputFilter.h"
 #include "app/tree/TreeEntryDialog.h"
@@ -179,10 +180,15 @@ bool TreeEntryDialog::StoreNewPerson(const String& puwen, NewPerson& person, Tre
     // not at all.
     DbConnection& db = g_appState.database;
     const bool began = db.Begin();
-    Written written =
-        began && InsertRecord(puwen, person.lineage, person.parentId, person.generation) ? kWritten : kWriteFailed;
-    // AUTOINCREMENT counts on from the greatest ID the volume ever held; the
-    // tree names a record by an int.
+    // AUTOINCREMENT counts on from the greatest ID the volume ever gave; the
+    // tree names a record by an int: refused before anything is written.
+    bool fits = false;
+    int result = began ? CheckNextId(db, g_appState.volumeName, fits) : SQLITE_OK;
+    Written written = !began || result != SQLITE_OK ? kWriteFailed : fits ? kWritten : kIdsExhausted;
+    if (written == kWritten && !InsertRecord(puwen, person.lineage, person.parentId, person.generation)) {
+        written = kWriteFailed;
+        result = sqlite3_errcode(db.Handle());
+    }
     const int64_t rowid = written == kWritten ? db.LastInsertRowid() : 0;
     if (rowid > INT_MAX) written = kIdsExhausted;
     person.id = static_cast<int>(rowid);
@@ -202,7 +208,8 @@ bool TreeEntryDialog::StoreNewPerson(const String& puwen, NewPerson& person, Tre
         delete probe;
     }
     if (written == kWritten && !db.Commit(began)) written = kWriteFailed;
-    if (written != kWritten) ReportWriteFailure(began, written, L"保存失败！");
+    // Only the insert and the check before it are where new records go.
+    if (written != kWritten) ReportWriteFailure(began, written, AddFailedMessage(result));
     return written == kWritten;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/Generation.h"
+#include "app/NewRecords.h"
 #include "app/dialogs/EditTextDialog.h"
 #include "app/dialogs/InputDialog.h"
 #include "app/tree/TreeEntryDialog.h"
@@ -490,9 +491,27 @@ bool WriteAlone(DbConnection& db, const wchar_t* volume, bool limited, const Ren
     return written;
 }
 
-// Why a change that renumbers, or that adds a record, was refused: the tree
-// and the dialogs name records by 32-bit IDs, and AUTOINCREMENT only counts on.
-const wchar_t kIdLimitReason[] = L"此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+// AUTOINCREMENT counts on from the greatest ID the volume ever gave, and
+// renumbering does not change that count by itself: a volume renumbered
+// down from the ID limit would still take no new person. Where renumbering
+// brought the greatest ID down, the count comes down to it in the same
+// transaction; otherwise it stays as it was.
+bool FollowGreatestId(DbConnection& db, const wchar_t* volume, long long greatestBefore) {
+    sqlite3_stmt* query = db.PrepareRaw(DataFileSql::M1(volume));
+    if (query == nullptr) return false;
+    const bool read = sqlite3_step(query) == SQLITE_ROW;
+    const long long greatest = read ? sqlite3_column_int64(query, 0) : 0;
+    sqlite3_finalize(query);
+    if (!read) return false;
+    if (greatest >= greatestBefore) return true;
+    sqlite3_stmt* lower = db.PrepareRaw(DataFileSql::LowerSequence());
+    if (lower == nullptr) return false;
+    if (sqlite3_bind_int64(lower, 1, greatest) != SQLITE_OK || !DbConnection::BindText(lower, 2, volume)) {
+        sqlite3_finalize(lower);
+        return false;
+    }
+    return DbConnection::StepAndFinalize(lower);
+}
 
 }  // namespace
 
@@ -530,7 +549,12 @@ TreeEntryDialog::Written TreeEntryDialog::WriteTreeOrder(TreeOrder& order) {
     if (!ReadStoredRecords(g_appState.database, g_appState.volumeName, limited, stored)) return kWriteFailed;
     RenumberingPlan plan;
     if (!PlanRenumbering(stored, order.places, limited, plan)) return kIdsExhausted;
-    return WriteRenumbering(plan, order.places) ? kWritten : kWriteFailed;
+    // The records are read in ID order: the last holds the greatest.
+    const long long greatestBefore = stored.empty() ? 0 : stored.back().id;
+    return WriteRenumbering(plan, order.places) &&
+                   FollowGreatestId(g_appState.database, g_appState.volumeName, greatestBefore)
+               ? kWritten
+               : kWriteFailed;
 }
 
 void TreeEntryDialog::ApplyTreeOrder(const TreeOrder& order) {

@@ -600,15 +600,10 @@ String TreeEntryDialog::DamageDetail(const std::vector<TreeRow>& rows, const std
         auto found = rowOfId.find(id);
         return found == rowOfId.end() || rows[found->second].unread ? String() : rows[found->second].name;
     });
-    if (persons > 0) {
-        String shown;
-        shown.Format(L"\n\n其余 %d 条谱文都已读出，全部列在族丁结构图中。", persons);
-        detail += shown;
-    }
-    if (underStandIns > 0) {
-        String placed;
-        placed.Format(L"\n父辈谱文未能读出的 %d 人，\n列在灰色的“谱文未能读出”项下。", underStandIns);
-        detail += placed;
-    }
+    if (persons > 0)
+        detail += L"\n\n其余 " + DamageWarning::Counted(persons, L"条") + L"谱文都已读出，全部列在族丁结构图中。";
+    if (underStandIns > 0)
+        detail += L"\n父辈谱文未能读出的 " + DamageWarning::Counted(underStandIns, L"人") +
+                  L"，\n列在灰色的“谱文未能读出”项下。";
     return detail;
 }

@@ -11,7 +11,7 @@ namespace entrydriver {
 using namespace guidriver;
 
 std::wstring OpeningWarning(DWORD processId, HWND dialog, const std::function<void()>& openFind,
-                            const wchar_t* screenshot) {
+                            const wchar_t* screenshot, const std::function<void(HWND box)>& inspect) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
     openFind();
     HWND find = WaitForDialog(processId, L"查找", IDC_FIND_TEXT);
@@ -24,6 +24,7 @@ std::wstring OpeningWarning(DWORD processId, HWND dialog, const std::function<vo
     if (!box) return std::wstring();
     if (screenshot != nullptr) inprocess::KeepScreenshot(box, screenshot);
     const std::wstring text = MessageBoxText(box);
+    if (inspect) inspect(box);
     // Once the handler that showed it has returned, as a user's next step
     // would find the dialog.
     EXPECT_TRUE(AnswerAndSettle(box, IDOK, dialog));

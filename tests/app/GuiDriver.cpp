@@ -2,6 +2,7 @@
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -137,6 +138,82 @@ std::wstring MessageBoxText(HWND box) {
 bool AnswerMessageBox(HWND box, int buttonId) {
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
     return WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+}
+
+namespace {
+
+// A character to swap for `c` that the font draws as wide, of the same kind
+// (a digit for a digit, an ideograph for an ideograph), so that the line
+// breaks stay where they were; 0 when there is none.
+wchar_t SameWidthStandIn(HDC dc, wchar_t c) {
+    const bool digit = c >= L'0' && c <= L'9';
+    const wchar_t* candidates = digit ? L"0123456789" : L"件个项处条人字";
+    SIZE own = {};
+    if (!GetTextExtentPoint32W(dc, &c, 1, &own)) return 0;
+    for (const wchar_t* p = candidates; *p; ++p) {
+        SIZE other = {};
+        if (*p != c && GetTextExtentPoint32W(dc, p, 1, &other) && other.cx == own.cx) return *p;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<int> DrawnLines(HWND control, const std::vector<size_t>& positions) {
+    std::vector<int> lines(positions.size(), -1);
+    RECT client = {};
+    GetClientRect(control, &client);
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0) return lines;
+    const std::wstring text = WindowText(control);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down: row y at y
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) {
+        DeleteDC(memory);
+        return lines;
+    }
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, reinterpret_cast<HFONT>(Send(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(memory, &metrics);
+    const size_t pixelCount = static_cast<size_t>(width) * height;
+    auto draw = [&](const std::wstring& shown) {
+        Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+        const unsigned* pixels = static_cast<const unsigned*>(bits);
+        std::fill(static_cast<unsigned*>(bits), static_cast<unsigned*>(bits) + pixelCount, 0xFFFFFFFFu);
+        Send(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+        GdiFlush();
+        return std::vector<unsigned>(pixels, pixels + pixelCount);
+    };
+    const std::vector<unsigned> original = draw(text);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] >= text.size() || metrics.tmHeight <= 0) continue;
+        const wchar_t standIn = SameWidthStandIn(memory, text[positions[i]]);
+        if (standIn == 0) continue;
+        std::wstring swapped = text;
+        swapped[positions[i]] = standIn;
+        const std::vector<unsigned> changed = draw(swapped);
+        for (size_t p = 0; p < pixelCount; ++p) {
+            if (changed[p] == original[p]) continue;
+            lines[i] = static_cast<int>(p / static_cast<size_t>(width)) / metrics.tmHeight;
+            break;
+        }
+    }
+    Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return lines;
 }
 
 HWND FindBalloon(DWORD processId) {

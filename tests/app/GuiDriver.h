@@ -40,6 +40,14 @@ std::wstring MessageBoxText(HWND box);
 // Presses a button of a message box (IDOK, IDNO, ...) and waits until it is gone.
 bool AnswerMessageBox(HWND box, int buttonId);
 
+// The line (from 0) on which a static control of this process draws each of
+// the given characters of its text, as it lays the text out at its present
+// size; -1 for one it does not draw. Each character is swapped in turn for
+// another of the same width and kind, the control drawn (WM_PRINTCLIENT)
+// with each text, and the first row where the pictures differ taken; the
+// control's text is put back.
+std::vector<int> DrawnLines(HWND control, const std::vector<size_t>& positions);
+
 // The balloon tip shown by the process (its window text is the message).
 HWND FindBalloon(DWORD processId);
 // The balloon's text once one shows; empty at the time-out.

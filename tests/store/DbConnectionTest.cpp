@@ -274,18 +274,23 @@ TEST_F(DbConnectionTest, CursorReadsRowsAndGivesDefaultsOutsideThem) {
     ASSERT_TRUE(rows.Prepare(L"SELECT a, b FROM t ORDER BY rowid"));
     EXPECT_EQ(rows.ColumnCount(), 2);
     std::vector<int> values;
+    std::vector<long long> wide;
     std::vector<int> types;
     while (!rows.IsEof()) {
         values.push_back(rows.GetInt(0, 99));
+        wide.push_back(rows.GetInt64(0, 99));
         types.push_back(rows.ColumnType(1));
         EXPECT_EQ(rows.GetInt(1, -1), rows.ColumnType(1) == SQLITE_NULL ? -1 : 0);
+        EXPECT_EQ(rows.GetInt64(1, -1), rows.ColumnType(1) == SQLITE_NULL ? -1 : 0);
         EXPECT_EQ(rows.GetInt(2, -1), 0) << "outside the row";
+        EXPECT_EQ(rows.GetInt64(2, -1), 0) << "outside the row";
         EXPECT_EQ(rows.ColumnType(2), -1);
         EXPECT_EQ(rows.ColumnType(-1), -1);
         EXPECT_EQ(rows.GetText(5), nullptr);
         ASSERT_TRUE(rows.Step());
     }
     EXPECT_EQ(values, (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(wide, (std::vector<long long>{1, 2, 4294967295LL}));
     EXPECT_EQ(types, (std::vector<int>{SQLITE_TEXT, SQLITE_NULL, SQLITE_TEXT}));
 
     DbStatement empty(db);

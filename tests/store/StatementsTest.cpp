@@ -204,6 +204,34 @@ TEST_P(DataFileStatements, EveryStatementWorksOnTheVolume) {
     EXPECT_EQ(Ints(db_, sql::S5(volume), 0), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Texts(db_, sql::T6(volume, 2), 0), std::vector<std::wstring>{L"赵三"});
 
+    // AUTOINCREMENT still counts from the deleted record's 4: the greatest
+    // ID given, and that count brought down, never up, under the table's name
+    // in any ASCII case.
+    std::wstring otherCase = volume;
+    for (wchar_t& c : otherCase) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    auto greatestGiven = [&](const std::wstring& name) {
+        sqlite3_stmt* query = db_.PrepareRaw(sql::GreatestIdGiven(name.c_str()));
+        long long greatest = -1;
+        if (query != nullptr && DbConnection::BindText(query, 1, name.c_str()) && sqlite3_step(query) == SQLITE_ROW)
+            greatest = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+        return greatest;
+    };
+    EXPECT_EQ(greatestGiven(volume), 4);
+    EXPECT_EQ(greatestGiven(otherCase), 4);
+    auto lower = [&](long long to, const std::wstring& name) {
+        sqlite3_stmt* update = db_.PrepareRaw(sql::LowerSequence());
+        return update != nullptr && sqlite3_bind_int64(update, 1, to) == SQLITE_OK &&
+               DbConnection::BindText(update, 2, name.c_str()) && DbConnection::StepAndFinalize(update);
+    };
+    ASSERT_TRUE(lower(9, volume));
+    EXPECT_EQ(greatestGiven(volume), 4) << "never raised";
+    ASSERT_TRUE(lower(1, otherCase));
+    EXPECT_EQ(greatestGiven(volume), 3) << "the greatest ID stored";
+    EXPECT_EQ(db_.QueryIntWithText(L"SELECT seq FROM sqlite_sequence WHERE name=?1", volume), 1);
+    EXPECT_EQ(db_.QueryIntWithText(L"SELECT seq FROM sqlite_sequence WHERE name=?1", L"原系表"), 2)
+        << "another table's count is its own";
+
     // A parent written as 4294967295 reads as -1: the top level.
     ASSERT_TRUE(db_.ExecFormat(L"UPDATE %s SET 父辈=4294967295 WHERE ID=3", sql::QuoteIdentifier(volume).c_str()));
     EXPECT_EQ(Ints(db_, sql::T3(volume), 2), (std::vector<int>{-1, 1, -1}));

@@ -41,7 +41,7 @@ const wchar_t kGiveUp[] = L"您确定要放弃当前窗口中录入的资料吗�
 
 // One stored person, every column the simple-entry dialog writes.
 struct Person {
-    int id = 0;
+    long long id = 0;
     std::wstring text, note, predecessor, branchHouse, branchLine, sideTitle;
     int lineage = 0, generation1 = 0, generation2 = 0, parent = 0, generation = 0;
     std::vector<unsigned char> photo1, photo2;
@@ -69,7 +69,7 @@ std::vector<Person> People(const std::wstring& path) {
         return people;
     for (; !rows.IsEof(); rows.Step()) {
         Person p;
-        p.id = rows.GetInt(0, 0);
+        p.id = rows.GetInt64(0, 0);
         p.text = Column(rows, 1);
         p.photo1 = Blob(rows, 2);
         p.photo2 = Blob(rows, 3);
@@ -98,6 +98,15 @@ std::vector<std::wstring> ListItems(HWND dialog, int listId) {
         items.push_back(text);
     }
     return items;
+}
+
+// The IDs the list's items hold.
+std::vector<long long> ListIds(HWND dialog, int listId) {
+    HWND list = GetDlgItem(dialog, listId);
+    std::vector<long long> ids;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) ids.push_back(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    return ids;
 }
 
 int ListSelection(HWND dialog, int listId) {
@@ -622,6 +631,128 @@ TEST_F(SimpleEntryTest, ReadOnlyDataFileSaysSoAndKeepsTheText) {
     EXPECT_TRUE(People(DataFile()).empty());
 }
 
+// A record stored by another tool with an ID of its own.
+bool StoreWithId(const std::wstring& path, unsigned lineage, long long id, const std::wstring& text) {
+    return appfixture::Exec(path, L"INSERT INTO \"第一卷\"(ID,PUWEN,卷系) VALUES(" + std::to_wstring(id) + L",'" + text +
+                                      L"'," + std::to_wstring(lineage) + L")");
+}
+
+const wchar_t kIdLimitRefusal[] =
+    L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
+
+// A volume whose greatest ID is 2147483647 (only another tool writes one):
+// AUTOINCREMENT would give IDs past what the dialogs hold, so every add is
+// refused with the reason, before anything is written, and what was typed
+// stays.
+TEST_F(SimpleEntryTest, AVolumeAtTheIdLimitTakesNoNewPerson) {
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 1, L"张甲，张父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 2147483647LL, L"王乙，王父长子"));
+    const std::vector<unsigned char> before = appfixture::FileBytes(DataFile());
+    ASSERT_TRUE(Launch());
+    Type(L"张丙，张父次子");
+    SetText(dialog_, IDC_SIMPLE_NOTES, L"迁居江西");
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    // Once more: nothing moved on.
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张丙，张父次子");
+    EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
+    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
+    EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+    DWORD code = 0;
+    EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+    EXPECT_TRUE(before == appfixture::FileBytes(DataFile())) << "the refused adds wrote to the file";
+}
+
+// Records another tool stored with IDs past 32 bits are listed, previewed
+// and edited as themselves: none stands for another whose ID has the same
+// low 32 bits (4294967297 and 1), nor for nothing (2147483648 read as
+// -2147483648).
+TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 1, L"张甲，张父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 2147483648LL, L"王乙，王父长子"));
+    ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 4294967297LL, L"李丙，李父长子"));
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙", L"李丙"}));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+    HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
+    for (int index : {1, 2}) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        PostCommand(dialog_, IDC_SIMPLE_RECENT, LBN_SELCHANGE);
+        const std::wstring expected = index == 1 ? L"王乙，王父长子" : L"李丙，李父长子";
+        EXPECT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == expected; }, 5000))
+            << Utf8(GetText(dialog_, IDC_SIMPLE_PREVIEW).c_str());
+    }
+
+    // 修改... opens 李丙 and writes him, not 张甲.
+    Click(dialog_, IDC_SIMPLE_EDIT);
+    HWND edit = WaitForDialog(pid_, L"修改谱文", IDC_EDIT_TEXT_TEXT);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetText(edit, IDC_EDIT_TEXT_TEXT), L"李丙，李父长子");
+    SetText(edit, IDC_EDIT_TEXT_TEXT, L"李丙，李父次子");
+    Click(edit, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
+    ASSERT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == L"李丙，李父次子"; }));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+
+    // 全部显示 reads them the same way.
+    Click(dialog_, IDC_SIMPLE_SHOW_ALL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(dialog_, IDC_SIMPLE_SHOW_ALL); }));
+    EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
+
+    Type(L"赵丁，赵父长子");
+    EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
+    EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+    DWORD code = 0;
+    EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+    const std::vector<Person> people = People(DataFile());
+    ASSERT_EQ(people.size(), 3u);
+    EXPECT_EQ(people[0].text, L"张甲，张父长子");
+    EXPECT_EQ(people[1].text, L"王乙，王父长子");
+    EXPECT_EQ(people[2].id, 4294967297LL);
+    EXPECT_EQ(people[2].text, L"李丙，李父次子");
+}
+
+// What an add says when the file is damaged where new records go.
+const wchar_t kAddOnDamage[] =
+    L"保存失败！\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+    L"请先把数据文件另外复制一份，妥善保存。";
+
+// Damage where new records go (the last page of the volume's records, or
+// the page above it, here the root) fails every add: the message says why,
+// what was typed stays, and the file is as it was.
+TEST_F(SimpleEntryTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
+    const struct {
+        const char* name;
+        bool root;
+    } cases[] = {{"the last leaf", false}, {"the root above it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(DataFile().c_str()));
+        ASSERT_TRUE(appfixture::MakeDataFile(DataFile(), kOwner, 1, nullptr, appfixture::ProgramModes(run_.ExePath())));
+        bookId_ = appfixture::AddVolume(DataFile(), kVolume);
+        ASSERT_TRUE(appfixture::AddFamily(DataFile(), kVolume, static_cast<int>(bookId_), 300, 12, false));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(DataFile(), kVolume);
+        ASSERT_GE(leaves.size(), 10u);
+        const unsigned page = c.root ? appfixture::RootPage(DataFile(), kVolume) : leaves.back();
+        ASSERT_TRUE(appfixture::PutStoredPage(DataFile(), page, appfixture::DamagedPage()));
+        const std::vector<unsigned char> before = appfixture::FileBytes(DataFile());
+
+        ASSERT_TRUE(Launch());
+        EXPECT_EQ(0u, OpeningWarning().find(L"数据文件已损坏，部分谱文未能读出。"));
+        const std::vector<std::wstring> listed = ListItems(dialog_, IDC_SIMPLE_RECENT);
+        Type(L"张三，李四长子");
+        SetText(dialog_, IDC_SIMPLE_NOTES, L"迁居江西");
+        EXPECT_EQ(kAddOnDamage, MessageAfter(IDOK));
+        EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张三，李四长子");
+        EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
+        EXPECT_EQ(listed, ListItems(dialog_, IDC_SIMPLE_RECENT));
+        EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
+        DWORD code = 0;
+        EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
+        EXPECT_TRUE(before == appfixture::FileBytes(DataFile())) << "the failed add changed the file";
+    }
+}
+
 // The data file is checked as the dialog opens: damage anywhere in it, here
 // in a volume the dialog never reads, is said once the dialog shows, and the
 // dialog goes on taking persons.
@@ -638,7 +769,7 @@ TEST_F(SimpleEntryTest, ADamagedDataFileIsSaidSoWhenTheDialogOpens) {
                                           appfixture::DamagedPage()));
     ASSERT_TRUE(Launch());
     EXPECT_EQ(OpeningWarning(),
-              L"数据文件已损坏，部分谱文未能读出。\n\n本分卷的 1 条谱文都已读出，损坏处在数据文件的其它部分。");
+              L"数据文件已损坏，部分谱文未能读出。\n\n本分卷的 1\u00A0条谱文都已读出，损坏处在数据文件的其它部分。");
     Type(L"张乙，张父次子");
     ASSERT_TRUE(AddAndWait(2));
     ASSERT_TRUE(CloseAndExit());
@@ -682,11 +813,11 @@ TEST_F(SimpleEntryTest, ADamagedPageHidesOnlyTheRecordsOnIt) {
         std::wstring expected = L"数据文件已损坏，部分谱文未能读出。\n\n本分卷编号 " + std::to_wstring(first);
         if (lost > 1) expected += L" 至 " + std::to_wstring(last);
         expected += L" 的谱文未能读出";
-        if (lost > 1) expected += L"（至多 " + std::to_wstring(lost) + L" 条）";
+        if (lost > 1) expected += L"（至多 " + std::to_wstring(lost) + L"\u00A0条）";
         expected += std::wstring(lost > 1 ? L"。\n这些谱文的编号在“" : L"。\n这条谱文的编号在“") +
                     appfixture::FamilyName(first - 1) +
                     (c.lastPage ? L"”之后。" : L"”与“" + appfixture::FamilyName(last + 1) + L"”之间。") + L"\n\n其余 " +
-                    std::to_wstring(readable.size()) + L" 条谱文都已读出，\n按“全部显示”即可全部列出。";
+                    std::to_wstring(readable.size()) + L"\u00A0条谱文都已读出，\n按“全部显示”即可全部列出。";
 
         ASSERT_TRUE(Launch());
         const std::wstring warning = OpeningWarning(c.lastPage ? L"simple-entry-damaged-last-page" : nullptr);

@@ -906,6 +906,29 @@ std::wstring SaveMoves(HWND window, DWORD self) {
     return text;
 }
 
+// Presses an add button and waits for it to end: the text of the message it
+// showed, answered, or empty when it stored the person (the editor emptied).
+std::wstring PressAdd(HWND window, DWORD self, int button) {
+    if (!LeftClick(GetDlgItem(window, button))) return L"(not pressed)";
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        box = WaitForMessageBox(self, kAppName, 0);
+        return box != nullptr || GetText(window, IDC_ENTRY_TEXT).empty();
+    }));
+    if (box == nullptr) return L"";
+    const std::wstring text = MessageBoxText(box);
+    EXPECT_TRUE(AnswerAndSettle(box, IDOK, window));
+    return text;
+}
+
+// The greatest ID the volume's AUTOINCREMENT has given, as sqlite_sequence
+// keeps it.
+int IdCount(const std::wstring& path) {
+    DbConnection db;
+    if (!db.OpenExisting(path.c_str())) return -1;
+    return db.QueryInt(L"SELECT seq FROM sqlite_sequence WHERE name='第一卷'");
+}
+
 // Moving records aside past every ID counts from the least one too: IDs at
 // or below 0 must not meet the IDs of the others on the way.
 TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
@@ -938,14 +961,16 @@ TEST_F(TreeDialogTest, SavingRenumbersIdsAtOrBelowZero) {
 // counts on from the greatest ID a volume ever held. On a volume whose
 // greatest ID is 2147483647 (only another tool writes one) a new person
 // would get an ID past that: every add is refused with the reason and
-// nothing is stored. Saving moves still works, and brings the IDs back to
-// 1..n.
+// nothing is stored. Saving moves still works, brings the IDs back to 1..n
+// and AUTOINCREMENT's count with them, so that persons can be added again.
 TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
     AddFamily();
     ASSERT_TRUE(StoreWithId(path_, bookId_, INT_MAX, L"末祖", -1, 1));
+    ASSERT_EQ(INT_MAX, IdCount(path_));
     const std::vector<std::wstring> before = appfixture::RowDump(path_, kVolume);
-    std::wstring sibling, child, text, saveMessage;
+    std::wstring sibling, child, text, saveMessage, addAfterSave;
     std::vector<std::wstring> fileAfterAdds, saved;
+    int countAfterSave = 0;
     Run([&](HWND window, DWORD self) {
         // A sibling between founders, which renumbers the volume.
         Select(window, L"张始祖");
@@ -966,6 +991,9 @@ TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
         Move(window, self, IDC_TREE_MOVE_UP);
         saveMessage = SaveMoves(window, self);
         saved = Outline(Tree(window));
+        countAfterSave = IdCount(path_);
+        Select(window, L"李始祖");
+        addAfterSave = PressAdd(window, self, IDOK);
     });
     const std::wstring refusal =
         L"保存失败！\n\n此卷记录的编号（ID）已用到上限 2147483647，不能再往后编号。\n\n数据没有任何改动。";
@@ -978,9 +1006,65 @@ TEST_F(TreeDialogTest, AVolumeAtTheIdLimitTakesNoNewPersonButRenumbers) {
                                          L"  张二房【第2世】", L"末祖【第1世】", L"李始祖【第1世】"}),
               saved)
         << Joined(saved);
+    EXPECT_EQ(6, countAfterSave);
+    EXPECT_EQ(L"", addAfterSave);
     EXPECT_EQ((std::vector<std::wstring>{L"1 -1 1 1 张始祖", L"2 1 2 1 张长房", L"3 2 3 1 张孙甲", L"4 1 2 1 张二房",
-                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖"}),
+                                         L"5 -1 1 1 末祖", L"6 -1 1 1 李始祖", L"7 6 2 1 赵始祖"}),
               RecordLines(Records()));
+}
+
+// A renumbering (saving moves, or an add between founders) brings
+// AUTOINCREMENT's count down to the new greatest ID where it brought the
+// greatest ID down; otherwise the count stays as it was, never raised and
+// not lowered below a greatest ID that deleted records left above the others.
+TEST_F(TreeDialogTest, RenumberingBringsTheIdCountDownOnlyWithTheGreatestId) {
+    struct Case {
+        const char* name;
+        const wchar_t* change;  // SQL after 末祖 is stored with ID 9
+        bool addBetweenFounders;
+        int countAfter;
+        int nextId;
+    };
+    const Case cases[] = {
+        {"IDs with a gap", L"", false, 6, 7},
+        {"the greatest ID deleted", L"DELETE FROM \"第一卷\" WHERE ID = 9", false, 9, 10},
+        {"a count below the greatest ID", L"UPDATE sqlite_sequence SET seq = 2 WHERE name = '第一卷'", false, 2, 7},
+        {"an add between founders", L"", true, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DeleteFileW(path_.c_str()));
+        SetUp();
+        AddFamily();
+        ASSERT_TRUE(StoreWithId(path_, bookId_, 9, L"末祖", -1, 1));
+        if (*c.change != 0) {
+            ASSERT_TRUE(appfixture::Exec(path_, c.change));
+        }
+        std::wstring renumbering, nextAdd;
+        int countAfter = 0;
+        Run([&](HWND window, DWORD self) {
+            if (c.addBetweenFounders) {
+                Select(window, L"张始祖");
+                SetText(window, IDC_ENTRY_TEXT, L"赵始祖，赵某长子");
+                renumbering = PressAdd(window, self, IDC_ENTRY_ADD_SIBLING);
+            } else {
+                Select(window, L"李始祖");
+                Move(window, self, IDC_TREE_MOVE_UP);
+                renumbering = SaveMoves(window, self);
+            }
+            countAfter = IdCount(path_);
+            Select(window, L"李始祖");
+            SetText(window, IDC_ENTRY_TEXT, L"李长子，李始祖长子");
+            nextAdd = PressAdd(window, self, IDOK);
+        });
+        EXPECT_EQ(L"", renumbering);
+        EXPECT_EQ(c.countAfter, countAfter);
+        EXPECT_EQ(L"", nextAdd);
+        const std::vector<appfixture::Record> records = Records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(c.nextId, records.back().id);
+        EXPECT_EQ(L"李长子，李始祖长子", records.back().text);
+    }
 }
 
 TEST_F(TreeDialogTest, SavedMovesRewriteWhatTheTreeDoesNotShowAsStored) {
@@ -2019,12 +2103,12 @@ TEST_F(DamagedFileTest, TheDialogSaysWhatItCouldNotReadAndShowsAllElse) {
         if (c.damage == kVolumePage) {
             expected = std::wstring(kDamageWarning) + L"\n\n本分卷编号 " + std::to_wstring(lost.first) + L" 至 " +
                        std::to_wstring(lost.second) + L" 的谱文未能读出（至多 " +
-                       std::to_wstring(lost.second - lost.first + 1) + L" 条）。\n这些谱文的编号在“" +
+                       std::to_wstring(lost.second - lost.first + 1) + L"\u00A0条）。\n这些谱文的编号在“" +
                        NameOf(lost.first - 1) + L"”与“" + NameOf(lost.second + 1) + L"”之间。\n\n其余 " +
-                       std::to_wstring(persons) + L" 条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
-                       std::to_wstring(orphans) + L" 人，\n列在灰色的“谱文未能读出”项下。";
+                       std::to_wstring(persons) + L"\u00A0条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
+                       std::to_wstring(orphans) + L"\u00A0人，\n列在灰色的“谱文未能读出”项下。";
         } else if (c.damage == kOtherVolume) {
-            expected = std::wstring(kDamageWarning) + L"\n\n本分卷的 40 条谱文都已读出，损坏处在数据文件的其它部分。";
+            expected = std::wstring(kDamageWarning) + L"\n\n本分卷的 40\u00A0条谱文都已读出，损坏处在数据文件的其它部分。";
         }
         EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
 
@@ -2084,6 +2168,112 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
     ASSERT_EQ(before.size() + 1, after.size());
     EXPECT_EQ(before, std::vector<std::wstring>(after.begin(), after.end() - 1));
     EXPECT_EQ(L"41 1 2 1 族新", RecordLines(Records()).back());
+}
+
+// What an add says when the file is damaged where new records go.
+const wchar_t kAddOnDamage[] =
+    L"保存失败！\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+    L"请先把数据文件另外复制一份，妥善保存。";
+
+// Damage where new records go, on the right edge of the volume's b-tree (its
+// last leaf, or the page above that), fails every add: the message says
+// why, what was typed stays for another try, and the file is as it was.
+TEST_F(DamagedFileTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
+    const struct {
+        const char* name;
+        int persons;
+        bool aboveLastLeaf;
+    } cases[] = {{"the last leaf", kPersons, false}, {"the page above the last leaf", 900, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile(c.persons));
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path_, kVolume);
+        ASSERT_FALSE(leaves.empty());
+        unsigned page = leaves.back();
+        if (c.aboveLastLeaf) {
+            // Below the root: the pages are listed each before those under it.
+            const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path_, kVolume);
+            page = 0;
+            for (size_t i = 1; i < interior.size(); ++i) {
+                if (appfixture::LeavesUnder(path_, interior[i]).back() == leaves.back()) page = interior[i];
+            }
+            ASSERT_NE(0u, page) << "a tree of three levels";
+        }
+        ASSERT_NO_FATAL_FAILURE(Damage(page));
+        const std::vector<unsigned char> before = appfixture::FileBytes(path_);
+        const std::wstring typed = L"族新，" + NameOf(1) + L"长子。";
+        std::wstring warning, message, text;
+        std::vector<std::wstring> outlineBefore, outlineAfter;
+        Run([&](HWND window, DWORD self) {
+            warning = OpeningWarning(window, self);
+            outlineBefore = Outline(Tree(window));
+            Select(window, NameOf(1) + L"【");
+            SetText(window, IDC_ENTRY_TEXT, typed);
+            message = PressAdd(window, self, IDOK);
+            text = GetText(window, IDC_ENTRY_TEXT);
+            outlineAfter = Outline(Tree(window));
+        });
+        EXPECT_EQ(0u, warning.find(kDamageWarning));
+        EXPECT_EQ(kAddOnDamage, message);
+        EXPECT_EQ(typed, text);
+        EXPECT_EQ(outlineBefore, outlineAfter);
+        EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "the failed add changed the file";
+    }
+}
+
+// The warning's counts ("至多 155 条", "其余 745 条谱文", "78 人") stay on one
+// line with their units, at whatever width the message box lays it out.
+TEST_F(DamagedFileTest, TheWarningKeepsEveryCountOnOneLineWithItsUnit) {
+    ASSERT_NO_FATAL_FAILURE(MakeFile());
+    ASSERT_NO_FATAL_FAILURE(Damage(AVolumePage()));
+    std::wstring warning;
+    std::vector<std::string> split;
+    size_t counts = 0;
+    int widths = 0;
+    Run([&](HWND window, DWORD self) {
+        warning = entrydriver::OpeningWarning(
+            self, window, [&] { PostCommand(window, IDC_TREE_FIND); }, nullptr, [&](HWND box) {
+                // The box's text: its longest static control.
+                HWND shown = nullptr;
+                for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
+                     child = FindWindowExW(box, child, L"Static", nullptr)) {
+                    if (shown == nullptr || WindowText(child).size() > WindowText(shown).size()) shown = child;
+                }
+                ASSERT_NE(nullptr, shown);
+                const std::wstring text = WindowText(shown);
+                // Each count: its last digit and the unit after the space.
+                std::vector<size_t> positions;
+                for (size_t i = 0; i + 2 < text.size(); ++i) {
+                    const bool digit = text[i] >= L'0' && text[i] <= L'9';
+                    const bool space = text[i + 1] == L' ' || text[i + 1] == 0xA0;
+                    if (digit && space && std::wcschr(L"条人处", text[i + 2]) != nullptr) {
+                        positions.push_back(i);
+                        positions.push_back(i + 2);
+                    }
+                }
+                counts = positions.size() / 2;
+                RECT rect = {};
+                GetWindowRect(shown, &rect);
+                // Tall enough for every line at the narrowest width.
+                for (int width = 100; width <= 400; width += 2, ++widths) {
+                    SetWindowPos(shown, nullptr, 0, 0, width, 1000, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                    const std::vector<int> lines = DrawnLines(shown, positions);
+                    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+                        if (lines[i] >= 0 && lines[i] == lines[i + 1]) continue;
+                        split.push_back(Utf8(text.substr(positions[i], 3).c_str()) + " at " +
+                                        std::to_string(width) + " px: lines " + std::to_string(lines[i]) + ", " +
+                                        std::to_string(lines[i + 1]));
+                    }
+                }
+                SetWindowPos(shown, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            });
+    });
+    EXPECT_EQ(0u, warning.find(kDamageWarning));
+    EXPECT_EQ(3u, counts) << Utf8(warning.c_str());
+    std::string listed;
+    for (const std::string& line : split) listed += line + "\n";
+    EXPECT_TRUE(split.empty()) << split.size() << " of " << widths << " widths:\n" << listed;
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -372,10 +372,10 @@ TEST_F(DamagedVolume, EveryRecordOffTheDamagedPageIsShownAndOpeningChangesNothin
     ASSERT_FALSE(orphans.empty()) << "the damaged page holds parents";
     const std::wstring expected =
         L"数据文件已损坏，部分谱文未能读出。\n\n本分卷编号 " + std::to_wstring(first_) + L" 至 " + std::to_wstring(last_) +
-        L" 的谱文未能读出（至多 " + std::to_wstring(last_ - first_ + 1) + L" 条）。\n这些谱文的编号在“" +
+        L" 的谱文未能读出（至多 " + std::to_wstring(last_ - first_ + 1) + L"\u00A0条）。\n这些谱文的编号在“" +
         appfixture::FamilyName(first_ - 1) + L"”与“" + appfixture::FamilyName(last_ + 1) + L"”之间。\n\n其余 " +
-        std::to_wstring(readable.size()) + L" 条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
-        std::to_wstring(orphans.size()) + L" 人，\n列在灰色的“谱文未能读出”项下。";
+        std::to_wstring(readable.size()) + L"\u00A0条谱文都已读出，全部列在族丁结构图中。\n父辈谱文未能读出的 " +
+        std::to_wstring(orphans.size()) + L"\u00A0人，\n列在灰色的“谱文未能读出”项下。";
     EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
 
     // Every person read, under its parent; the persons whose parent could not
