@@ -32,7 +32,7 @@ String AddFailedMessage(int result) {
     // alike: the user must learn that the volume takes no new person, and
     // that nothing already entered went with the failure.
     if (IsFileDamage(result))
-        message += L"\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+        message += L"\n\n数据文件已损坏，损坏处正是存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
                    L"请先把数据文件另外复制一份，妥善保存。";
     return message;
 }

@@ -714,7 +714,7 @@ TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
 
 // What an add says when the file is damaged where new records go.
 const wchar_t kAddOnDamage[] =
-    L"保存失败！\n\n数据文件已损坏，损坏处正在存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
+    L"保存失败！\n\n数据文件已损坏，损坏处正是存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
     L"请先把数据文件另外复制一份，妥善保存。";
 
 // Damage where new records go (the last page of the volume's records, or
