@@ -86,3 +86,8 @@ String DamageWarning::WholeVolumeText(int records) {
     text.Format(L"本分卷的 %d 条谱文都已读出，损坏处在数据文件的其它部分。", records);
     return text;
 }
+
+String DamageWarning::UnreadableText() {
+    return L"数据文件现在无法读取。\n\n存放它的磁盘或网络共享可能已经断开，或者有别的程序正占用着它。\n"
+           L"数据文件没有任何改动，请等磁盘或共享恢复后再试。";
+}

@@ -49,6 +49,11 @@ public:
     // A volume read whole in a damaged file.
     static String WholeVolumeText(int records);
 
+    // Not damage: the data file could not be read at all for now (its drive
+    // or share went away, or another program holds it). Said in place of
+    // what was read, which is not shown.
+    static String UnreadableText();
+
 private:
     bool pending_ = false;
     String detail_;
