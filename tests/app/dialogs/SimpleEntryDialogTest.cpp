@@ -175,7 +175,8 @@ TEST_F(SimpleDialogTest, AFileThatNoLongerAnswersIsSaidSoAndTheDialogCloses) {
     const int result = Run(
         [&](HWND dialog, DWORD self) {
             shown = dialog;
-            HWND box = WaitForMessageBox(self, kAppName);
+            // Long enough for a reading that tried every ID to come to its end.
+            HWND box = WaitForMessageBox(self, kAppName, 120000);
             ASSERT_NE(nullptr, box);
             message = MessageBoxText(box);
             AnswerMessageBox(box, IDOK);

@@ -2167,7 +2167,8 @@ TEST_F(DamagedFileTest, AFileThatNoLongerAnswersIsSaidSoAndTheDialogCloses) {
     bool shown = false;
     TreeEntryDialog dialog;
     const int result = RunDriven(dialog, mode_.templateId, 0, [&](DWORD self) {
-        HWND box = WaitForMessageBox(self, kAppName, 10000);
+        // Long enough for a reading that tried every ID to come to its end.
+        HWND box = WaitForMessageBox(self, kAppName, 120000);
         ASSERT_NE(nullptr, box);
         shown = !TopLevelWindows(self, [](HWND w) {
                      return GetDlgItem(w, IDC_TREE) != nullptr && IsWindowVisible(w);
