@@ -94,7 +94,6 @@ struct CodecFile {
     int failedCapacity;
     int unanswered;          // what a read returned when the file did not answer, else SQLITE_OK
     bool readFailed;         // any read failed: no read-ahead, which would take in such a page again
-    char padding[3];
 };
 static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
 
