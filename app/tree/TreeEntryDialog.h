@@ -281,7 +281,8 @@ private:
     // whole volume (saving moves, an add that renumbers), which would give
     // them IDs and places from a tree that lacks them.
     bool volumeIncomplete_;
-    // The data file did not answer while the volume was read (its drive or
-    // share went away): the dialog says so and ends as it opens.
+    // The data file could not be read now while the volume was read (its
+    // drive or share went away, or another program held it): the dialog
+    // says so and ends as it opens.
     bool fileUnreadable_;
 };

@@ -294,12 +294,15 @@ TEST_F(RowScanTest, APageWhoseReadKeepsFailingIsReadPastAndReadOnlyAFewTimes) {
             ASSERT_FALSE(under.empty());
             runs = {{under.front().ids.front(), under.back().ids.back()}};
         }
+        const std::vector<unsigned char> before = storetest::ReadFileBytes(path_);
         DbConnection db;
         ASSERT_TRUE(db.OpenExisting(path_.c_str()));
         layer.FailPage(page);
         const Scanned scanned = Scan(db);
         const int reads = layer.PageReads();
         layer.FailPage(0);
+        db.Close();
+        EXPECT_TRUE(before == storetest::ReadFileBytes(path_)) << "the scan changed the file";
         EXPECT_EQ(SQLITE_OK, scanned.result);
         EXPECT_EQ(runs, scanned.unread);
         EXPECT_EQ(AllBut(runs), scanned.ids);
