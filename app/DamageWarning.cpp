@@ -89,3 +89,8 @@ String DamageWarning::Counted(int64_t count, const wchar_t* unit) {
     // A no-break space looks like a space; no line breaks there.
     return Number(count) + L"\u00A0" + unit;
 }
+
+String DamageWarning::UnreadableText() {
+    return L"数据文件现在无法读取。\n\n存放它的磁盘或网络共享可能已经断开，或者有别的程序正占用着它。\n"
+           L"数据文件没有任何改动，请等磁盘或共享恢复后再试。";
+}

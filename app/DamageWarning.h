@@ -53,6 +53,11 @@ public:
     // the end of a line reads as part of the words before it.
     static String Counted(int64_t count, const wchar_t* unit);
 
+    // Not damage: the data file could not be read at all for now (its drive
+    // or share went away, or another program holds it). Said in place of
+    // what was read, which is not shown.
+    static String UnreadableText();
+
 private:
     bool pending_ = false;
     String detail_;

@@ -21,17 +21,12 @@ int CheckNextId(DbConnection& db, const wchar_t* volume, bool& fits) {
     return result;
 }
 
-bool IsFileDamage(int result) {
-    const int primary = result & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 String AddFailedMessage(int result) {
     String message = L"保存失败！";
     // A damaged page where the table's greatest IDs lie fails every add
     // alike: the user must learn that the volume takes no new person, and
     // that nothing already entered went with the failure.
-    if (IsFileDamage(result))
+    if (DbConnection::IsDamage(result))
         message += L"\n\n数据文件已损坏，损坏处正是存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
                    L"请先把数据文件另外复制一份，妥善保存。";
     return message;

@@ -23,11 +23,6 @@ extern const wchar_t kIdLimitReason[];
 // could not be read (that read meets the pages where new records go).
 int CheckNextId(DbConnection& db, const wchar_t* volume, bool& fits);
 
-// Whether SQLite's result of an add's read or write means that the data
-// file's pages did not read as a database: not a full disk, a busy or
-// locked file, or a device that stopped answering.
-bool IsFileDamage(int result);
-
 // "保存失败！" for an add that failed with SQLite's `result`; where the file
 // is damaged, with what that means for the user.
 String AddFailedMessage(int result);

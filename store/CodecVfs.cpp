@@ -29,6 +29,21 @@
 // file entirely (the lock falls to NONE): the pager has dropped its cache
 // then, and rolls the hot journal back before it reads again, so that one
 // full disk does not leave the connection refusing every later change.
+//
+// Failed reads. SQLite keeps no page whose read failed, and a read that goes
+// on past a part of the file it cannot read (a volume read past its damage)
+// asks for that page again at every try; a drive or share that went away
+// answers each ReadFile only after the retries of Windows and of SQLite, over
+// a second. So a page of the database whose read failed stays failed, at
+// once and without touching the file, until SQLite lets go of the file (the
+// lock falls to NONE; it reads afresh after that), and so does the whole file
+// when it did not answer at all. Which of the two a failed read is, the first
+// page tells: when it still reads, the file answers and the failure is the
+// page's own (a bad sector), which SQLite is told as SQLITE_CORRUPT, as it is
+// told of a page that deciphers to no structure of a database; either is
+// damage that a read goes on past. When not even the first page reads, the
+// file cannot be read now, and SQLite is told what the read returned (an I/O
+// error).
 
 #include "store/PageCodec.h"
 
@@ -72,6 +87,13 @@ struct CodecFile {
     int behindError;            // what the failed write of gathered bytes returned, else SQLITE_OK
     bool behindErrorTold;       // SQLite has had it from a call whose result it checks
     CodecFile* journal;  // database only: its open rollback journal, else null
+    // Database only: reads that failed since SQLite last let go of the file
+    // (see ReadFailed).
+    unsigned* failedPages;   // pages, numbered from 1, that did not read
+    int failedCount;
+    int failedCapacity;
+    int unanswered;          // what a read returned when the file did not answer, else SQLITE_OK
+    bool readFailed;         // any read failed: no read-ahead, which would take in such a page again
 };
 static_assert(sizeof(CodecFile) % 8 == 0, "the win32 file object follows at 8-byte alignment");
 
@@ -230,6 +252,7 @@ bool FillReadAhead(CodecFile* f, sqlite3_int64 offset, sqlite3_int64 end, bool f
         length = size <= start ? 0 : static_cast<int>(std::min(size, stop) - start);
         length = length / kCodecPageSize * kCodecPageSize;
     } else if (rc != SQLITE_OK) {
+        f->readFailed = true;
         return false;
     }
     f->aheadStart = start;
@@ -246,19 +269,91 @@ int ReadCipher(CodecFile* f, unsigned char* out, int amount, sqlite3_int64 offse
     f->lastReadStart = offset;
     f->lastReadEnd = end;
     const bool held = f->aheadLength > 0 && offset >= f->aheadStart && end <= f->aheadStart + f->aheadLength;
-    if (held || ((after || before) && amount < kReadAheadSize && FillReadAhead(f, offset, end, after))) {
+    if (held ||
+        ((after || before) && amount < kReadAheadSize && !f->readFailed && FillReadAhead(f, offset, end, after))) {
         std::memcpy(out, f->ahead + (offset - f->aheadStart), static_cast<size_t>(amount));
         return SQLITE_OK;
     }
     return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
+// Failed reads: see the top of this file.
+bool HoldsFailedPage(const CodecFile* f, sqlite3_int64 first, sqlite3_int64 end) {
+    for (int i = 0; i < f->failedCount; ++i) {
+        const sqlite3_int64 page = static_cast<sqlite3_int64>(f->failedPages[i] - 1) * kCodecPageSize;
+        if (page >= first && page < end) return true;
+    }
+    return false;
+}
+
+// The blocks [first, end) read from the file failed with rc: what SQLite is
+// told, and remembered until the lock falls to NONE.
+int ReadFailed(CodecFile* f, sqlite3_int64 first, sqlite3_int64 end, int rc) {
+    f->readFailed = true;
+    if (first >= kCodecPageSize) {
+        unsigned char probe[kCodecPageSize];
+        const int answered = f->real->pMethods->xRead(f->real, probe, kCodecPageSize, 0);
+        SecureZeroMemory(probe, sizeof(probe));
+        if (answered == SQLITE_OK || answered == SQLITE_IOERR_SHORT_READ) {
+            const int pages = static_cast<int>((end - first) / kCodecPageSize);
+            if (f->failedCount + pages > f->failedCapacity) {
+                const int capacity = std::max(16, 2 * (f->failedCount + pages));
+                auto* grown = static_cast<unsigned*>(
+                    sqlite3_realloc64(f->failedPages, static_cast<sqlite3_uint64>(capacity) * sizeof(unsigned)));
+                // Without the room it is read again the next time: slower, no less right.
+                if (!grown) return SQLITE_CORRUPT;
+                f->failedPages = grown;
+                f->failedCapacity = capacity;
+            }
+            for (int i = 0; i < pages; ++i)
+                f->failedPages[f->failedCount++] = static_cast<unsigned>(first / kCodecPageSize) + i + 1;
+            return SQLITE_CORRUPT;
+        }
+    }
+    f->unanswered = rc;
+    return rc;
+}
+
+// A write puts new bytes in place of a page that did not read.
+void ForgetFailedPages(CodecFile* f, sqlite3_int64 first, sqlite3_int64 end) {
+    for (int i = 0; i < f->failedCount;) {
+        const sqlite3_int64 page = static_cast<sqlite3_int64>(f->failedPages[i] - 1) * kCodecPageSize;
+        if (page >= first && page < end) {
+            f->failedPages[i] = f->failedPages[--f->failedCount];
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ForgetFailedReads(CodecFile* f) {
+    f->failedCount = 0;
+    f->unanswered = SQLITE_OK;
+    f->readFailed = false;
+}
+
+// Reads the blocks [first, end) into buffer and deciphers them; results as
+// the "win32" file's xRead, but for the failed reads above.
+int ReadBlocks(CodecFile* f, unsigned char* buffer, sqlite3_int64 first, sqlite3_int64 end, sqlite3_int64* validEnd) {
+    const int length = static_cast<int>(end - first);
+    int rc = f->unanswered;
+    if (rc == SQLITE_OK && HoldsFailedPage(f, first, end)) rc = SQLITE_CORRUPT;
+    if (rc == SQLITE_OK) {
+        rc = ReadCipher(f, buffer, length, first);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) rc = ReadFailed(f, first, end, rc);
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
+        std::memset(buffer, 0, static_cast<size_t>(length));
+        return rc;
+    }
+    return DecryptBlocks(f, buffer, length, first, rc, validEnd);
+}
+
 int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
     sqlite3_int64 validEnd;
     if (offset % kCodecPageSize == 0 && amount % kCodecPageSize == 0) {
         // The pager's whole pages: deciphered in place in its own buffer.
-        int rc = ReadCipher(f, static_cast<unsigned char*>(out), amount, offset);
-        rc = DecryptBlocks(f, static_cast<unsigned char*>(out), amount, offset, rc, &validEnd);
+        int rc = ReadBlocks(f, static_cast<unsigned char*>(out), offset, offset + amount, &validEnd);
         if (rc != SQLITE_OK) return rc;
         return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
     }
@@ -268,9 +363,11 @@ int ReadDatabase(CodecFile* f, void* out, int amount, sqlite3_int64 offset) {
     sqlite3_int64 end = (offset + amount + kCodecPageSize - 1) / kCodecPageSize * kCodecPageSize;
     BlockBuffer blocks(end - first);
     if (!blocks.get()) return SQLITE_IOERR_NOMEM;
-    int rc = ReadCipher(f, blocks.get(), static_cast<int>(end - first), first);
-    rc = DecryptBlocks(f, blocks.get(), static_cast<int>(end - first), first, rc, &validEnd);
-    if (rc != SQLITE_OK) return rc;
+    int rc = ReadBlocks(f, blocks.get(), first, end, &validEnd);
+    if (rc != SQLITE_OK) {
+        std::memset(out, 0, static_cast<size_t>(amount));
+        return rc;
+    }
     std::memcpy(out, blocks.get() + (offset - first), static_cast<size_t>(amount));
     return validEnd < offset + amount ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
 }
@@ -334,6 +431,7 @@ int WriteBlocks(CodecFile* f, const unsigned char* plain, int amount, sqlite3_in
 }
 
 int WriteDatabase(CodecFile* f, const void* data, int amount, sqlite3_int64 offset) {
+    ForgetFailedPages(f, offset / kCodecPageSize * kCodecPageSize, offset + amount);
     if (offset % kCodecPageSize == 0 && amount % kCodecPageSize == 0) {
         return WriteBlocks(f, static_cast<const unsigned char*>(data), amount, offset);
     }
@@ -420,6 +518,8 @@ int CodecClose(sqlite3_file* file) {
     f->codec = nullptr;
     sqlite3_free(f->ahead);
     f->ahead = nullptr;
+    sqlite3_free(f->failedPages);
+    f->failedPages = nullptr;
     return rc;
 }
 
@@ -503,6 +603,7 @@ int CodecUnlock(sqlite3_file* file, int level) {
         f->behindError = SQLITE_OK;
         f->behindErrorTold = false;
     }
+    if (level == SQLITE_LOCK_NONE) ForgetFailedReads(f);
     return rc != SQLITE_OK ? rc : unlocked;
 }
 

@@ -217,11 +217,24 @@ bool DbConnection::QuickCheck() {
 }
 
 bool DbConnection::IsDamage(int result) {
-    if (result == SQLITE_IOERR_NOMEM) return false;
+    // The codec tells a page that does not read while the rest of the file
+    // does as SQLITE_CORRUPT; an I/O error is a file that did not answer.
     switch (result & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DbConnection::IsUnreadableNow(int result) {
+    if (result == SQLITE_IOERR_NOMEM) return false;
+    switch (result & 0xFF) {
     case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
         return true;
     default:
         return false;

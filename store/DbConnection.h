@@ -61,11 +61,18 @@ public:
     // SQLite's quick check of the whole file: every page is read and every
     // b-tree's structure checked, not the values in the rows. False when it
     // finds damage; a file it cannot read for now (another connection holds
-    // it) is not called damaged.
+    // it, or its drive or share is gone) is not called damaged.
     bool QuickCheck();
-    // Whether a result code of SQLite's means that the file's pages did not
-    // read as a database (damage), not that it was busy or memory ran short.
+    // Whether a result code of SQLite's means that pages of the file did not
+    // read as a database (damage: a page that deciphers to nonsense, or one
+    // whose read fails while the rest of the file reads), not that the file
+    // was busy, memory ran short or the file did not answer at all.
     static bool IsDamage(int result);
+    // Whether a result code of SQLite's means that the file could not be
+    // read for now, not that it is damaged: its drive or share did not
+    // answer (an I/O error), or another connection held it. A later read may
+    // succeed.
+    static bool IsUnreadableNow(int result);
 
     sqlite3* Handle() const { return db; }
     // Number of DbConnection objects alive in the process.

@@ -11,14 +11,19 @@ namespace {
 // its connection open.
 const wchar_t kHoldReadLock[] = L"SELECT 1 FROM sqlite_master";
 
+// How far b >= a lies from a, which need not fit in an int64_t.
+uint64_t Span(int64_t a, int64_t b) {
+    return static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+}
+
 // The ID after the last one a search from `from` tries one by one, before
 // its steps double.
 int64_t OneByOneEnd(int64_t from, int64_t greatest) {
     // Without a greatest ID to go by, a run as long as a large volume.
-    int64_t oneByOne = greatest >= from ? greatest - from : RowScan::kOneByOneUnbounded;
+    uint64_t oneByOne = greatest >= from ? Span(from, greatest) : RowScan::kOneByOneUnbounded;
     if (oneByOne > RowScan::kOneByOne) oneByOne = RowScan::kOneByOne;
-    if (oneByOne > INT64_MAX - from) oneByOne = INT64_MAX - from;
-    return from + oneByOne;
+    if (oneByOne > Span(from, INT64_MAX)) oneByOne = Span(from, INT64_MAX);
+    return static_cast<int64_t>(static_cast<uint64_t>(from) + oneByOne);
 }
 
 }  // namespace
@@ -82,38 +87,72 @@ bool RowScan::Resume() {
     HoldReadLock();
     const int64_t greatest = GreatestId();
     const int64_t oneByOneEnd = OneByOneEnd(from, greatest);
+    int64_t failed = from - 1;  // the last ID whose try failed
     int64_t at = from;
     int64_t step = 1;
+    int result;
     for (;;) {
-        const int result = StepFrom(at);
-        if (result == SQLITE_ROW || result == SQLITE_DONE) {
-            if (at > from) unread_.push_back({from, at - 1});
-            if (result == SQLITE_DONE) {
-                Finish(SQLITE_OK);
-                return false;
-            }
-            last_ = sqlite3_column_int64(statement_, 0);
-            haveLast_ = true;
-            return true;
-        }
+        result = StepFrom(at);
+        if (result == SQLITE_ROW || result == SQLITE_DONE) break;
         if (!DbConnection::IsDamage(result)) {
             Finish(result);
             return false;
         }
+        failed = at;
         if (at < oneByOneEnd) {
             ++at;
             continue;
         }
-        if (at > INT64_MAX - step) {
+        if (at == INT64_MAX) {
             // Nothing after it reads: the rest of the table, as far as its
             // greatest ID tells.
             unread_.push_back({from, greatest >= from ? greatest : kUnreadToTheEnd});
             Finish(SQLITE_OK);
             return false;
         }
-        at += step;
-        step *= 2;
+        at = at > INT64_MAX - step ? INT64_MAX : at + step;
+        if (step <= INT64_MAX / 2) step *= 2;
     }
+    if (Span(failed, at) > 1) {
+        result = SearchBack(failed, at);
+        if (result != SQLITE_ROW && result != SQLITE_DONE) {
+            Finish(result);
+            return false;
+        }
+    }
+    if (at > from) unread_.push_back({from, at - 1});
+    if (result == SQLITE_DONE) {
+        Finish(SQLITE_OK);
+        return false;
+    }
+    last_ = sqlite3_column_int64(statement_, 0);
+    haveLast_ = true;
+    return true;
+}
+
+int RowScan::SearchBack(int64_t failed, int64_t& at) {
+    // A try reads the first record at or after its ID, or fails when the way
+    // there crosses a page that does not read: the IDs whose tries fail make
+    // a run for each damaged part, and a try that reads shows that no damage
+    // lies between its ID and the record it reads. Halving the span between
+    // the last try that failed and the first that read finds where a run
+    // ends, in as many tries as the span has binary digits: where the damage
+    // ends, when one damaged part lies in the span.
+    int64_t readFrom = at;
+    while (Span(failed, readFrom) > 1) {
+        const int64_t middle = static_cast<int64_t>(static_cast<uint64_t>(failed) + Span(failed, readFrom) / 2);
+        const int result = StepFrom(middle);
+        if (result == SQLITE_ROW || result == SQLITE_DONE) {
+            readFrom = middle;
+        } else if (DbConnection::IsDamage(result)) {
+            failed = middle;
+        } else {
+            return result;
+        }
+    }
+    at = readFrom;
+    // The statement stands on the last try's outcome, which need not be this one.
+    return StepFrom(at);
 }
 
 void RowScan::HoldReadLock() {

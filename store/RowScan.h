@@ -1,10 +1,12 @@
 #pragma once
 // Reads a table's rows in ID order and goes on past the parts of the file that
 // cannot be read. The page cipher has no check of its own: a damaged page
-// shows only as a read that fails when it reaches the page. The IDs are the
-// table's row keys, so the scan starts again at the first ID whose read
-// succeeds, and every ID it passed over is noted as unread: no record that
-// can be read is left out, and none that could not is passed off as absent.
+// shows only as a read that fails when it reaches the page (as a page whose
+// read from the disk fails does, while the rest of the file reads). The IDs
+// are the table's row keys, so the scan starts again at the first ID whose
+// read succeeds, and every ID it passed over is noted as unread: no record
+// that can be read is left out, and none that could not is passed off as
+// absent.
 
 #include <cstdint>
 #include <vector>
@@ -35,9 +37,10 @@ public:
     RowScan& operator=(const RowScan&) = delete;
 
     // To the next row that reads; false at the end, or when a read failed for
-    // another reason than damage (Result tells which). When the very first
-    // read fails, the search starts at ID 1: records below it, which the
-    // program never stores, are not looked for.
+    // another reason than damage (Result tells which): a file that does not
+    // answer any more is not damaged, and trying on would only wait on it.
+    // When the very first read fails, the search starts at ID 1: records
+    // below it, which the program never stores, are not looked for.
     bool Next();
     // The current row, for sqlite3_column_*; valid until the next call.
     sqlite3_stmt* Row() const { return statement_; }
@@ -53,7 +56,11 @@ public:
     // IDs tried one by one after a failed read, at most: a damaged page of
     // the table's tree hides a run of IDs, and a record standing alone
     // between two damaged pages is found only by trying its ID. Past them,
-    // and past the greatest ID, the steps double.
+    // and past the greatest ID, the steps double; from the first step that
+    // reads, the span back to the last that failed is halved until the end
+    // of the damage is found, so that no record after it is passed over. (A
+    // record between two damaged parts that lie further apart than this,
+    // within one step, may still be.)
     static const int64_t kOneByOne = 4000000;
     // The same when neither the greatest ID nor the greatest ever given reads.
     static const int64_t kOneByOneUnbounded = 200000;
@@ -61,6 +68,11 @@ public:
 private:
     // Starts again after the last row read; true standing on a row.
     bool Resume();
+    // The first ID after `failed` whose try reads, when the tries between
+    // `failed` and `at` (which reads) were passed over: at becomes that ID
+    // and the statement stands on its try. SQLite's result of that try, or
+    // of the one that failed for another reason than damage.
+    int SearchBack(int64_t failed, int64_t& at);
     // Keeps the file's read lock from one try of Resume to the next.
     void HoldReadLock();
     // Runs the query from that ID on: SQLite's result of the first step.

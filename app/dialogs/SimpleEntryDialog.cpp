@@ -115,8 +115,16 @@ BOOL SimpleEntryDialog::OnInitDialog() {
     bool damaged = damageWarning.Check(g_appState.database);
     selectedLineage = -1;
     previousCount = 0;
-    if (ListLastRecords()) damaged = true;
-    if (damaged) ListPastDamage();
+    int read = ListLastRecords();
+    if (DbConnection::IsDamage(read)) damaged = true;
+    if (damaged && !DbConnection::IsUnreadableNow(read)) read = ListPastDamage();
+    if (DbConnection::IsUnreadableNow(read)) {
+        // A file that does not answer is not read past, and a part of the
+        // volume is not listed as if it were the whole.
+        AppMessageBox(DamageWarning::UnreadableText(), MB_OK | MB_ICONSTOP);
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
     previousCount = static_cast<int>(::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_GETCOUNT, 0, 0));
     if (g_appState.laopu) FillLineageCombo();
     ::EnableWindow(Item(IDOK), FALSE);
@@ -138,7 +146,7 @@ void SimpleEntryDialog::SetUpFields() {
     ::SendMessageW(Item(IDC_SIMPLE_RECENT), LB_SETITEMHEIGHT, 0, 20);
 }
 
-bool SimpleEntryDialog::ListLastRecords() {
+int SimpleEntryDialog::ListLastRecords() {
     HWND list = Item(IDC_SIMPLE_RECENT);
     // Newest first: each goes to the top, so they show oldest first.
     DbStatement rows(g_appState.database);
@@ -149,19 +157,23 @@ bool SimpleEntryDialog::ListLastRecords() {
         if (index >= 0)
             ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(rows.GetInt64(0, 0)));
     }
-    return !read && DbConnection::IsDamage(sqlite3_errcode(g_appState.database.Handle()));
+    if (read) return SQLITE_OK;
+    const int error = sqlite3_errcode(g_appState.database.Handle());
+    return error != SQLITE_OK ? error : SQLITE_ERROR;
 }
 
-void SimpleEntryDialog::ListPastDamage() {
+int SimpleEntryDialog::ListPastDamage() {
     damageWarning.Note();
     std::vector<ListRecord> records;
     std::vector<UnreadIds> unread;
-    ReadAll(records, unread);
+    const int result = ReadAll(records, unread);
+    if (DbConnection::IsUnreadableNow(result)) return result;
     HWND list = Item(IDC_SIMPLE_RECENT);
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (size_t i = records.size() > 3 ? records.size() - 3 : 0; i < records.size(); ++i)
         AppendListItem(list, records[i]);
     damageWarning.SetDetail(DamageDetail(records, unread));
+    return result;
 }
 
 void SimpleEntryDialog::FillLineageCombo() {
@@ -185,13 +197,14 @@ LRESULT SimpleEntryDialog::OnDamaged(WPARAM, LPARAM) {
     return 0;
 }
 
-void SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread) {
+int SimpleEntryDialog::ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread) {
     RowScan scan(g_appState.database, DataFileSql::S5From(g_appState.volumeName), g_appState.volumeName);
     while (scan.Next()) {
         sqlite3_stmt* row = scan.Row();
         records.push_back({scan.Id(), NameOf(static_cast<const wchar_t*>(sqlite3_column_text16(row, 1)))});
     }
     unread = scan.Unread();
+    return scan.Result();
 }
 
 String SimpleEntryDialog::DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread) {
@@ -269,7 +282,7 @@ void SimpleEntryDialog::AddRecord(int predecessorGeneration, const String& prede
         !RunWithValues(db, DataFileSql::A3(g_appState.volumeName, lineage, predecessorGeneration, ownGeneration),
                        values, 8)) {
         if (result == SQLITE_OK) result = sqlite3_errcode(db.Handle());
-        AppMessageBox(IsFileDamage(result) ? AddFailedMessage(result) : SaveFailedMessage(db),
+        AppMessageBox(DbConnection::IsDamage(result) ? AddFailedMessage(result) : SaveFailedMessage(db),
                       MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(textControl);
         return;
@@ -390,10 +403,15 @@ void SimpleEntryDialog::OnShowAll() {
     // Past any part of the file that cannot be read: the opening said which.
     std::vector<ListRecord> records;
     std::vector<UnreadIds> unread;
-    ReadAll(records, unread);
+    const int result = ReadAll(records, unread);
     for (const ListRecord& record : records) AppendListItem(list, record);
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
+    if (DbConnection::IsUnreadableNow(result)) {
+        // The list is not all there: the user may try again.
+        ::EnableWindow(Item(IDC_SIMPLE_SHOW_ALL), TRUE);
+        AppMessageBox(DamageWarning::UnreadableText(), MB_OK | MB_ICONSTOP);
+    }
 }
 
 void SimpleEntryDialog::OnFind() {

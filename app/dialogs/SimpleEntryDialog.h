@@ -61,14 +61,15 @@ private:
     // The steps of OnInitDialog, in its order. The editor and the layout
     // fields: their filters and font.
     void SetUpFields();
-    // Lists the volume's last three records, oldest first; true when the
-    // read met a damaged part of the file.
-    bool ListLastRecords();
+    // Lists the volume's last three records, oldest first; SQLITE_OK, or
+    // SQLite's result that ended the read (damage, or a file that did not
+    // answer).
+    int ListLastRecords();
     // In a damaged file: the volume read whole, past any part that cannot
     // be read, and the last three records that could be read listed; the
     // warning, once the dialog shows, says which records could not be read
-    // and that all others are there under 全部显示.
-    void ListPastDamage();
+    // and that all others are there under 全部显示. ReadAll's result.
+    int ListPastDamage();
     // In old-book mode: the volume's lineages, the last one selected.
     void FillLineageCombo();
 
@@ -86,8 +87,9 @@ private:
         String name;
     };
     // Every record of the volume that can be read, in ID order, and the IDs
-    // of the parts of the file that could not be read.
-    static void ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread);
+    // of the parts of the file that could not be read; SQLITE_OK, or the
+    // error that ended the read early (a file that did not answer).
+    static int ReadAll(std::vector<ListRecord>& records, std::vector<UnreadIds>& unread);
     // What the damage warning says of the volume after such a read.
     static String DamageDetail(const std::vector<ListRecord>& records, const std::vector<UnreadIds>& unread);
     static void AppendListItem(HWND list, const ListRecord& record);

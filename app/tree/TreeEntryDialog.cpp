@@ -85,7 +85,8 @@ ZP_BEGIN_MESSAGE_MAP(TreeEntryDialog, ResizableDialog)
     ZP_ON_WM_DESTROY(OnDestroy)
 ZP_END_MESSAGE_MAP()
 
-TreeEntryDialog::TreeEntryDialog() : selectedLineage(-1), topLevel_{}, icons_{}, volumeIncomplete_(false) {
+TreeEntryDialog::TreeEntryDialog()
+    : selectedLineage(-1), topLevel_{}, icons_{}, volumeIncomplete_(false), fileUnreadable_(false) {
     topLevel_.id = -1;
     topLevel_.item = TVI_ROOT;
     // The template names the tree view, which must be registered before the
@@ -124,6 +125,14 @@ BOOL TreeEntryDialog::OnInitDialog() {
     selectedLineage = -1;
     SetUpTree();
     ShowVolume(progress, recordCount);
+    if (fileUnreadable_) {
+        // Nothing of the volume is shown: a part taken for the whole would
+        // have persons typed again who are in the file.
+        progress.Destroy();
+        AppMessageBox(DamageWarning::UnreadableText(), MB_OK | MB_ICONSTOP);
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
 
     AttachFieldFilters();
     EnableItem(IDOK, false);
@@ -210,6 +219,7 @@ void TreeEntryDialog::ShowVolume(ProgressDialog& progress, int recordCount) {
     // reads serve the tree's read as well.
     bool damaged = damageWarning_.Check(g_appState.database);
     HTREEITEM newest = LoadTree(progress, recordCount, damaged);
+    if (fileUnreadable_) return;
     if (damaged) damageWarning_.Note();
     if (g_appState.laopu != 0) FillLineageCombo();
     if (newest != nullptr) {

@@ -136,14 +136,16 @@ private:
     void SetUpTree();
     // After the quick check of the file: the tree loaded, the lineage combo
     // filled, the newest record selected; a damaged file is warned of once
-    // the dialog shows.
+    // the dialog shows. Nothing is shown of a file that could not be read
+    // now (fileUnreadable_).
     void ShowVolume(ProgressDialog& progress, int recordCount);
     // The layout fields' filters, and the name fields' in lineage-limited mode.
     void AttachFieldFilters();
     // Reads every record of the volume that can be read into the tree; the
     // newest record's item. Sets damaged when a damaged part of the file
     // kept records from being read, and tells the damage warning what was
-    // read and what was not.
+    // read and what was not. A file that could not be read now fills no tree
+    // and sets fileUnreadable_.
     HTREEITEM LoadTree(ProgressDialog& progress, int recordCount, bool& damaged);
     // What the damage warning says of the volume after loading it.
     static String DamageDetail(const std::vector<TreeRow>& rows, const std::vector<UnreadIds>& unread);
@@ -279,4 +281,8 @@ private:
     // whole volume (saving moves, an add that renumbers), which would give
     // them IDs and places from a tree that lacks them.
     bool volumeIncomplete_;
+    // The data file could not be read now while the volume was read (its
+    // drive or share went away, or another program held it): the dialog
+    // says so and ends as it opens.
+    bool fileUnreadable_;
 };

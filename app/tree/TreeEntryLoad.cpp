@@ -559,6 +559,12 @@ HTREEITEM TreeEntryDialog::LoadTree(ProgressDialog& progress, int recordCount, b
     // can be read is shown, and the user is told which could not.
     std::vector<UnreadIds> unread;
     const int result = ReadTreeRows(g_appState.database, g_appState.volumeName, rows, &unread);
+    // A file that does not answer is not read past: trying on would only
+    // wait on it, and what was read is not the volume.
+    if (DbConnection::IsUnreadableNow(result)) {
+        fileUnreadable_ = true;
+        return nullptr;
+    }
     if (DbConnection::IsDamage(result) || !unread.empty()) damaged = true;
     volumeIncomplete_ = result != SQLITE_OK || !unread.empty();
 

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "FailingFileLayer.h"
 #include "StoreTestUtil.h"
 #include "foundation/ByteBuffer.h"
 #include "store/DbStatement.h"
@@ -375,6 +376,7 @@ TEST_F(DbConnectionTest, QuickCheckFindsADamagedPageButCallsABusyFileSound) {
         ASSERT_TRUE(writer.Exec(L"BEGIN EXCLUSIVE"));
         EXPECT_TRUE(db.QuickCheck()) << "a file it cannot read now is not damaged";
         EXPECT_FALSE(DbConnection::IsDamage(SQLITE_BUSY));
+        EXPECT_TRUE(DbConnection::IsUnreadableNow(SQLITE_BUSY));
         writer.Exec(L"ROLLBACK");
     }
     const int uRoot = [&] {
@@ -394,6 +396,53 @@ TEST_F(DbConnectionTest, QuickCheckFindsADamagedPageButCallsABusyFileSound) {
     DbStatement read(db);
     EXPECT_FALSE(read.Prepare(L"SELECT c FROM u"));
     EXPECT_TRUE(DbConnection::IsDamage(sqlite3_errcode(db.Handle())));
+    EXPECT_FALSE(DbConnection::IsUnreadableNow(sqlite3_errcode(db.Handle())));
+}
+
+// A page whose read from the disk fails while the rest of the file reads
+// (a bad sector) is damage, as a page that deciphers to nonsense is; a file
+// that does not answer at all (its drive or share went away) is not damaged,
+// only unreadable for now.
+TEST_F(DbConnectionTest, AFailingReadIsDamageOnlyWhileTheRestOfTheFileReads) {
+    storetest::FailingFileLayer layer;
+    ASSERT_TRUE(layer.Installed());
+    const std::wstring path = Path(L"failing.ZP");
+    unsigned uRoot = 0;
+    {
+        DbConnection db;
+        ASSERT_TRUE(db.OpenOrCreate(path.c_str()));
+        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(a INTEGER, b TEXT); CREATE TABLE u(c TEXT);"
+                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                            L" INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;"
+                            L"INSERT INTO u VALUES('以后')"));
+        uRoot = static_cast<unsigned>(db.QueryInt(L"SELECT rootpage FROM sqlite_master WHERE name = 'u'"));
+    }
+    ASSERT_GT(uRoot, 1u);
+    const std::vector<unsigned char> before = ReadFileBytes(path);
+
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path.c_str()));
+    layer.FailPage(uRoot);
+    EXPECT_FALSE(db.QuickCheck());
+    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 200) << "t itself reads whole";
+    {
+        DbStatement read(db);
+        EXPECT_FALSE(read.Prepare(L"SELECT c FROM u"));
+    }
+    EXPECT_TRUE(DbConnection::IsDamage(sqlite3_errcode(db.Handle())));
+    EXPECT_FALSE(DbConnection::IsUnreadableNow(sqlite3_errcode(db.Handle())));
+    layer.FailPage(0);
+
+    layer.FailEveryRead(true);
+    EXPECT_TRUE(db.QuickCheck()) << "a file it cannot read now is not damaged";
+    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), -1);
+    EXPECT_TRUE(DbConnection::IsUnreadableNow(sqlite3_errcode(db.Handle())));
+    EXPECT_FALSE(DbConnection::IsDamage(sqlite3_errcode(db.Handle())));
+    layer.FailEveryRead(false);
+
+    EXPECT_TRUE(db.QuickCheck()) << "the file reads again";
+    db.Close();
+    EXPECT_TRUE(before == ReadFileBytes(path)) << "reading changed the file";
 }
 
 }  // namespace

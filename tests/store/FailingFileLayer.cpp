@@ -23,6 +23,10 @@ struct State {
     int failAt = 0;
     int counts[2][3] = {};
     bool failed = false;
+    unsigned failingPage = 0;
+    int pageReads = 0;
+    bool failEveryRead = false;
+    DWORD delay = 0;
     State() { InitializeCriticalSection(&lock); }
 };
 State& Shared() {
@@ -46,6 +50,24 @@ bool CountAndChoose(File file, Call call) {
     return true;
 }
 
+// Whether a read of the file fails for good: counts the reads of the failing
+// page.
+bool FailsForGood(File file, int amount, sqlite3_int64 offset) {
+    DWORD delay = 0;
+    {
+        Locked locked;
+        State& s = Shared();
+        const sqlite3_int64 pageStart = static_cast<sqlite3_int64>(s.failingPage) * kCodecPageSize - kCodecPageSize;
+        const bool onPage = file == File::Database && s.failingPage != 0 && offset < pageStart + kCodecPageSize &&
+                            offset + amount > pageStart;
+        if (onPage) ++s.pageReads;
+        if (!onPage && !s.failEveryRead) return false;
+        delay = s.delay;
+    }
+    if (delay != 0) Sleep(delay);
+    return true;
+}
+
 struct LayerFile {
     sqlite3_file base;
     sqlite3_file* real;  // the "win32" file, right behind this struct
@@ -62,6 +84,7 @@ int LayerClose(sqlite3_file* file) { return Real(file)->pMethods->xClose(Real(fi
 int LayerRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     LayerFile* f = AsLayer(file);
     if (f->counted && CountAndChoose(f->kind, Call::Read)) return SQLITE_IOERR_READ;
+    if (f->counted && FailsForGood(f->kind, amount, offset)) return SQLITE_IOERR_READ;
     return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
@@ -199,6 +222,9 @@ FailingFileLayer::FailingFileLayer() {
     if (sqlite3_vfs_register(&g_layerVfs, 0) != SQLITE_OK) return;
     installed_ = codecSetRootVfs(&g_layerVfs) == SQLITE_OK;
     FailNth(File::Database, Call::Write, 0);
+    FailPage(0);
+    FailEveryRead(false);
+    DelayFailedReads(0);
 }
 
 FailingFileLayer::~FailingFileLayer() {
@@ -224,6 +250,27 @@ int FailingFileLayer::Count(File file, Call call) const {
 bool FailingFileLayer::Failed() const {
     Locked locked;
     return Shared().failed;
+}
+
+void FailingFileLayer::FailPage(unsigned page) {
+    Locked locked;
+    Shared().failingPage = page;
+    Shared().pageReads = 0;
+}
+
+int FailingFileLayer::PageReads() const {
+    Locked locked;
+    return Shared().pageReads;
+}
+
+void FailingFileLayer::FailEveryRead(bool fail) {
+    Locked locked;
+    Shared().failEveryRead = fail;
+}
+
+void FailingFileLayer::DelayFailedReads(unsigned milliseconds) {
+    Locked locked;
+    Shared().delay = milliseconds;
 }
 
 }  // namespace storetest

@@ -3,8 +3,11 @@
 // write, sync or read of the data file or of its journal fail, as a full disk
 // or a drive that went away makes WriteFile, FlushFileBuffers or ReadFile
 // fail: the failing write leaves the first half of its bytes in the file.
-// Everything else goes through to "win32". One at a time; while it lives every
-// file opened through the codec VFS goes through it.
+// It also fails reads for good: every read of one page of the data file, as a
+// bad sector does, or every read of the data file and its journal, as a
+// drive or share that went away does. Everything else goes through to
+// "win32". One at a time; while it lives every file opened through the codec
+// VFS goes through it.
 
 #include <sqlite3.h>
 
@@ -29,6 +32,19 @@ public:
     int Count(File file, Call call) const;
     // Whether the call chosen has failed.
     bool Failed() const;
+
+    // Fails every read of the data file that takes in that page (numbered
+    // from 1), each time it is asked for; 0 fails none. Counts those reads
+    // afresh.
+    void FailPage(unsigned page);
+    // Reads of that page since FailPage, all failed.
+    int PageReads() const;
+    // Fails every read of the data file and of its journal from now on;
+    // false reads them again.
+    void FailEveryRead(bool fail);
+    // Each read failed for good waits that long first, as a device that no
+    // longer answers makes ReadFile wait (for measuring only).
+    void DelayFailedReads(unsigned milliseconds);
 
 private:
     bool installed_ = false;

@@ -1,7 +1,8 @@
 // Reading a table past the damaged parts of a data file: pages of the table
-// are overwritten in the stored file the way a bad sector leaves them, and
-// the scan must read every row that can still be read and name exactly the
-// IDs it passed over.
+// are overwritten in the stored file the way a bad sector leaves them, or
+// their reads fail, and the scan must read every row that can still be read
+// and name exactly the IDs it passed over. A file that cannot be read at all
+// ends the scan, and no page that keeps failing is read over and over.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,10 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "FailingFileLayer.h"
+#include "StoreTestUtil.h"
 #include "store/DbConnection.h"
 #include "store/PageCodec.h"
 #include "store/RowScan.h"
-#include "StoreTestUtil.h"
 #include "support/TableBTree.h"
 
 namespace {
@@ -33,17 +35,22 @@ class RowScanTest : public ::testing::Test {
 protected:
     static constexpr int kRows = 120;
 
-    // Rows 1 .. kRows of t, three or four on a page; the row `big` (when
-    // given) with a text that takes three overflow pages.
-    void MakeTable(bool autoincrement, int big = 0) {
+    // Rows of t, three or four on a page, with the IDs spacing, 2 * spacing
+    // ... rows * spacing; the row `big` (when given) with a text that takes
+    // three overflow pages.
+    void MakeTable(bool autoincrement, int big = 0, int rows = kRows, long long spacing = 1) {
         path_ = folder_.Path(L"scan.ZP");
         DeleteFileW(path_.c_str());
+        ids_.clear();
+        for (int i = 1; i <= rows; ++i) ids_.push_back(i * spacing);
         DbConnection db;
         ASSERT_TRUE(db.OpenOrCreate(path_.c_str()));
         ASSERT_TRUE(db.Exec(autoincrement ? L"CREATE TABLE t(ID INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)"
                                           : L"CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT)"));
-        ASSERT_TRUE(db.Exec(L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
-                            L" INSERT INTO t(v) SELECT 'row ' || i || ' ' || hex(zeroblob(100)) FROM n"));
+        ASSERT_TRUE(db.ExecFormat(L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d)"
+                                  L" INSERT INTO t(ID, v) SELECT i * %lld, 'row ' || (i * %lld) || ' ' ||"
+                                  L" hex(zeroblob(100)) FROM n",
+                                  rows, spacing, spacing));
         if (big != 0) {
             ASSERT_TRUE(db.ExecFormat(L"UPDATE t SET v = hex(zeroblob(1500)) WHERE ID = %d", big));
         }
@@ -53,10 +60,19 @@ protected:
         uint32_t key[4];
         storetest::BuildKeyWords(key);
         const std::vector<unsigned char> plain = storetest::DecryptPages(storetest::ReadFileBytes(path_), key);
-        leaves_ = testsupport::ReadTableTree([&](unsigned page) { return PageOf(plain, page); },
-                                             static_cast<unsigned>(root))
-                      .leaves;
+        const testsupport::TableTree tree = testsupport::ReadTableTree(
+            [&](unsigned page) { return PageOf(plain, page); }, static_cast<unsigned>(root));
+        leaves_ = tree.leaves;
+        interior_ = tree.interior;
         ASSERT_GE(leaves_.size(), 20u);
+    }
+
+    // The leaves under a page of the table's tree.
+    std::vector<Leaf> LeavesUnder(unsigned page) const {
+        uint32_t key[4];
+        storetest::BuildKeyWords(key);
+        const std::vector<unsigned char> plain = storetest::DecryptPages(storetest::ReadFileBytes(path_), key);
+        return testsupport::ReadTableTree([&](unsigned p) { return PageOf(plain, p); }, page).leaves;
     }
 
     void Damage(unsigned page) {
@@ -91,10 +107,10 @@ protected:
         return Scan(db);
     }
 
-    // Every ID but those of the runs.
-    static std::vector<long long> AllBut(const Runs& runs) {
+    // Every ID of the table but those of the runs.
+    std::vector<long long> AllBut(const Runs& runs) const {
         std::vector<long long> ids;
-        for (long long id = 1; id <= kRows; ++id) {
+        for (long long id : ids_) {
             bool passed = false;
             for (const auto& run : runs) passed = passed || (id >= run.first && id <= run.second);
             if (!passed) ids.push_back(id);
@@ -106,7 +122,9 @@ protected:
 
     storetest::TempFolder folder_;
     std::wstring path_;
+    std::vector<long long> ids_;
     std::vector<Leaf> leaves_;
+    std::vector<unsigned> interior_;  // root first
 };
 
 TEST_F(RowScanTest, ReadsEveryRowThatCanBeReadAndNamesTheIdsPassedOver) {
@@ -201,6 +219,126 @@ TEST_F(RowScanTest, TheReadLockEndsWithTheScan) {
     ASSERT_TRUE(writer.OpenExisting(path_.c_str()));
     EXPECT_TRUE(writer.Exec(L"INSERT INTO t(v) VALUES('row 121 after')"));
     EXPECT_EQ(RunOf(leaves_[8]), Scan(db).unread);
+}
+
+// Records far apart: past the IDs tried one by one the steps double, and the
+// one that lands past the damage lands far past it. The IDs between are
+// searched again, so that every record after the damage is read and only the
+// IDs the damage hides are named.
+TEST_F(RowScanTest, AWideGapOfIdsLeavesNoReadableRecordOut) {
+    struct Case {
+        const char* name;
+        int rows;
+        long long spacing;
+        bool interior;  // a page above the leaves, else a leaf
+    };
+    const Case cases[] = {
+        {"a leaf, records 5,000,000 apart", kRows, 5000000, false},
+        {"a page above the leaves, records 100,000 apart", 1200, 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeTable(true, 0, c.rows, c.spacing));
+        unsigned page = leaves_[8].page;
+        if (c.interior) {
+            ASSERT_GE(interior_.size(), 4u) << "a tree of three levels, three pages below the root";
+            page = interior_[interior_.size() / 2];
+        }
+        const std::vector<Leaf> under = LeavesUnder(page);
+        ASSERT_FALSE(under.empty());
+        const long long first = under.front().ids.front(), last = under.back().ids.back();
+        ASSERT_GT(first, c.spacing) << "records before the damage";
+        const long long oneByOne = RowScan::kOneByOne;
+        ASSERT_GT(last - first, oneByOne) << "wider than the IDs tried one by one";
+        ASSERT_LT(last, ids_.back()) << "records after the damage";
+        ASSERT_NO_FATAL_FAILURE(Damage(page));
+        const Scanned scanned = Scan();
+        EXPECT_EQ(SQLITE_OK, scanned.result);
+        // From the ID after the last record read before the damage.
+        const Runs runs = {{first - c.spacing + 1, last}};
+        EXPECT_EQ(runs, scanned.unread);
+        EXPECT_EQ(AllBut(runs), scanned.ids);
+    }
+}
+
+// A page whose every read fails, as a bad sector's does, is read past as a
+// page that no longer deciphers is, and costs a few reads, however many IDs
+// it hides: SQLite keeps no page whose read failed, and every ID the search
+// tries would ask for it again.
+TEST_F(RowScanTest, APageWhoseReadKeepsFailingIsReadPastAndReadOnlyAFewTimes) {
+    storetest::FailingFileLayer layer;
+    ASSERT_TRUE(layer.Installed());
+    enum Part { kLeaf, kAboveLeaves, kRoot };
+    struct Case {
+        const char* name;
+        Part part;
+        bool autoincrement;
+    };
+    const Case cases[] = {
+        {"a leaf", kLeaf, true},
+        {"a page above the leaves", kAboveLeaves, true},
+        {"the root", kRoot, true},
+        // Nothing bounds the IDs to try: the most tries of all.
+        {"the root, without AUTOINCREMENT", kRoot, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeTable(c.autoincrement, 0, 600));
+        ASSERT_GE(interior_.size(), 3u) << "a tree of three levels";
+        const unsigned page = c.part == kLeaf ? leaves_[8].page : c.part == kAboveLeaves ? interior_[1] : interior_[0];
+        Runs runs;
+        if (c.part == kRoot) {
+            runs = {{1, c.autoincrement ? ids_.back() : kUnreadToTheEnd}};
+        } else {
+            const std::vector<Leaf> under = LeavesUnder(page);
+            ASSERT_FALSE(under.empty());
+            runs = {{under.front().ids.front(), under.back().ids.back()}};
+        }
+        const std::vector<unsigned char> before = storetest::ReadFileBytes(path_);
+        DbConnection db;
+        ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+        layer.FailPage(page);
+        const Scanned scanned = Scan(db);
+        const int reads = layer.PageReads();
+        layer.FailPage(0);
+        db.Close();
+        EXPECT_TRUE(before == storetest::ReadFileBytes(path_)) << "the scan changed the file";
+        EXPECT_EQ(SQLITE_OK, scanned.result);
+        EXPECT_EQ(runs, scanned.unread);
+        EXPECT_EQ(AllBut(runs), scanned.ids);
+        // Twice at most (a read ahead of the pages around it, then the page
+        // alone) for the scan's first read and again for its search.
+        EXPECT_GE(reads, 1);
+        EXPECT_LE(reads, 4);
+    }
+}
+
+// A file that does not answer at all any more (its drive or share went
+// away) is not damaged: the scan ends with the error, passes over nothing,
+// and does not go on asking the file.
+TEST_F(RowScanTest, AFileThatNoLongerAnswersEndsTheScanAtOnce) {
+    storetest::FailingFileLayer layer;
+    ASSERT_TRUE(layer.Installed());
+    using File = storetest::FailingFileLayer::File;
+    using Call = storetest::FailingFileLayer::Call;
+    ASSERT_NO_FATAL_FAILURE(MakeTable(true));
+    DbConnection db;
+    ASSERT_TRUE(db.OpenExisting(path_.c_str()));
+    layer.FailNth(File::Database, Call::Read, 0);
+    layer.FailEveryRead(true);
+    const Scanned scanned = Scan(db);
+    const int reads = layer.Count(File::Database, Call::Read);
+    layer.FailEveryRead(false);
+    EXPECT_EQ(SQLITE_IOERR, scanned.result & 0xFF);
+    EXPECT_FALSE(DbConnection::IsDamage(scanned.result));
+    EXPECT_TRUE(scanned.unread.empty());
+    EXPECT_TRUE(scanned.ids.empty());
+    EXPECT_LE(reads, 2);
+    // Once it answers again, everything reads.
+    const Scanned again = Scan(db);
+    EXPECT_EQ(SQLITE_OK, again.result);
+    EXPECT_TRUE(again.unread.empty());
+    EXPECT_EQ(ids_, again.ids);
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 // (the rest); then with a page of its records damaged (a leaf, a page above
 // leaves, the root), which opening reads past.
 //
+// Then a volume of 20,000 persons, with and without AUTOINCREMENT, whose
+// file fails every read of one page (a leaf, a page above leaves, the
+// root) as a bad sector or a device that no longer answers does, each failed
+// read after 25 ms: how often that page is read, and how long the tree's
+// read and the whole opening take.
+//
 // Then what renumbers the volume in tree order. A volume comes in one of two
 // orders: entered generation by generation, as editors copy a book, so that
 // the first renumbering gives nearly every record another ID; or already in
@@ -38,6 +44,7 @@
 #include "resources/ResourceIds.h"
 #include "store/DbConnection.h"
 #include "store/DbStatement.h"
+#include "store/FailingFileLayer.h"
 #include "store/RowScan.h"
 #include "store/Statements.h"
 #include "support/TestSupport.h"
@@ -143,7 +150,10 @@ std::wstring Name(size_t index) {
     return name;
 }
 
-bool MakeVolume(const std::wstring& path, const std::vector<Person>& persons, bool treeOrder, unsigned& bookId) {
+// autoincrement: the volume's table as the program makes it; without, as
+// another tool may have made it, with nothing that keeps its greatest ID.
+bool MakeVolume(const std::wstring& path, const std::vector<Person>& persons, bool treeOrder, unsigned& bookId,
+                bool autoincrement = true) {
     DeleteFileW(path.c_str());
     DbConnection db;
     if (!db.OpenOrCreate(path.c_str()) || !db.Exec(DataFileSql::F1()) || !db.Exec(DataFileSql::F2()) ||
@@ -152,7 +162,9 @@ bool MakeVolume(const std::wstring& path, const std::vector<Person>& persons, bo
     sqlite3_stmt* volume = db.PrepareRaw(DataFileSql::V2());
     if (!DbConnection::BindText(volume, 1, kVolume) || !DbConnection::StepAndFinalize(volume)) return false;
     bookId = static_cast<unsigned>(db.LastInsertRowid());
-    if (!db.Exec(DataFileSql::V3(kVolume))) return false;
+    String table = DataFileSql::V3(kVolume);
+    if (!autoincrement && table.Replace(L" AUTOINCREMENT", L"") != 1) return false;
+    if (!db.Exec(table)) return false;
     const std::vector<int> ids = Ids(persons, treeOrder);
     std::vector<size_t> inserted(persons.size());
     for (size_t i = 0; i < persons.size(); ++i) inserted[static_cast<size_t>(ids[i]) - 1] = i;
@@ -396,6 +408,78 @@ bool MeasureDamaged(const std::wstring& path, unsigned bookId, size_t count) {
     return true;
 }
 
+// A volume whose file fails every read of one page, each after `delay` ms.
+// Opening reads past that page as past a damaged one; SQLite keeps no page
+// whose read failed, so how often the page is read again decides how long
+// opening takes.
+bool MeasureFailingReads(unsigned delay) {
+    const size_t count = 20000;
+    const std::wstring path = testsupport::ProgramFolder() + L"tree-bench-failing.ZP";
+    const std::vector<Person> persons = FamilyShape(count, 20260101u);
+    std::printf("%zu persons, one page whose every read fails after %u ms\n", count, delay);
+    storetest::FailingFileLayer layer;
+    if (!layer.Installed()) {
+        std::printf("the failing file layer could not be put under the codec\n");
+        return false;
+    }
+    for (bool autoincrement : {true, false}) {
+        unsigned bookId = 0;
+        if (!MakeVolume(path, persons, false, bookId, autoincrement)) return false;
+        const std::vector<unsigned> leaves = appfixture::VolumeLeafPages(path, kVolume);
+        const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path, kVolume);
+        if (leaves.empty() || interior.size() < 2) return false;
+        const struct {
+            const char* what;
+            unsigned page;
+        } cases[] = {
+            {"a leaf", leaves[leaves.size() / 3]},
+            {"a page above leaves", interior[interior.size() / 2]},
+            {"the root", interior.front()},
+        };
+        for (const auto& c : cases) {
+            if (!OpenVolume(path, bookId)) return false;
+            g_appState.database.Exec(DataFileSql::kEntryCacheSize);
+            std::vector<TreeEntryDialog::TreeRow> rows;
+            rows.reserve(count);
+            std::vector<UnreadIds> unread;
+            layer.DelayFailedReads(delay);
+            layer.FailPage(c.page);
+            const double readStart = NowSeconds();
+            const int result = TreeEntryDialog::ReadTreeRows(g_appState.database, kVolume, rows, &unread);
+            const double readSeconds = NowSeconds() - readStart;
+            const int scanReads = layer.PageReads();
+            layer.FailPage(0);
+            g_appState.database.Close();
+            size_t read = 0;
+            for (const TreeEntryDialog::TreeRow& row : rows) read += row.unread ? 0 : 1;
+            long long passed = 0;
+            bool toTheEnd = false;
+            for (const UnreadIds& part : unread) {
+                toTheEnd = toTheEnd || part.last == kUnreadToTheEnd;
+                if (part.last != kUnreadToTheEnd) passed += part.last - part.first + 1;
+            }
+            const std::string passedOver =
+                toTheEnd ? "the IDs from the damage on passed over" : std::to_string(passed) + " IDs passed over";
+
+            if (!OpenVolume(path, bookId)) return false;
+            layer.FailPage(c.page);
+            TimedTreeDialog dialog;
+            dialog.DoModal(IDD_TREE_ENTRY, 0);
+            const int openReads = layer.PageReads();
+            layer.FailPage(0);
+            layer.DelayFailedReads(0);
+            std::printf("  %s%s: the tree's read %.3f s, the page read %d times (%zu of %zu records read, %s); "
+                        "opening the dialog %.3f s, the page read %d times%s\n",
+                        c.what, autoincrement ? "" : ", without AUTOINCREMENT", readSeconds, scanReads, read, count,
+                        passedOver.c_str(),
+                        dialog.initSeconds, openReads, result == SQLITE_OK ? "" : "   FAILED");
+            if (result != SQLITE_OK) return false;
+        }
+    }
+    DeleteFileW(path.c_str());
+    return true;
+}
+
 bool Measure(size_t count) {
     const std::wstring path = testsupport::ProgramFolder() + L"tree-bench-" + std::to_wstring(count) + L".ZP";
     const std::vector<Person> persons = FamilyShape(count, 20260101u);
@@ -456,6 +540,8 @@ bool Measure(size_t count) {
 }  // namespace
 
 // tree_bench [persons]: one volume of that size instead of the two.
+// tree_bench failing [ms]: only the volume whose reads of one page fail, each
+// failed read after that many ms (25 when not given).
 int main(int argc, char** argv) {
     SetAppName((std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序").c_str());
     if (!LoadRichEditLibrary(L"Msftedit.dll")) {
@@ -465,8 +551,12 @@ int main(int argc, char** argv) {
     g_appState.laopu = 0;
     g_appState.generationsPerLineage = 5;
     g_appState.lineageLimited = 0;
+    const unsigned kDelay = 25;
+    if (argc > 1 && std::string(argv[1]) == "failing")
+        return MeasureFailingReads(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : kDelay) ? 0 : 1;
     if (argc > 1) return Measure(static_cast<size_t>(std::atoi(argv[1]))) ? 0 : 1;
     bool ok = Measure(10000);
     ok = Measure(100000) && ok;
+    ok = MeasureFailingReads(kDelay) && ok;
     return ok ? 0 : 1;
 }

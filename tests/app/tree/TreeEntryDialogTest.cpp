@@ -2276,6 +2276,109 @@ TEST_F(DamagedFileTest, TheWarningKeepsEveryCountOnOneLineWithItsUnit) {
     EXPECT_TRUE(split.empty()) << split.size() << " of " << widths << " widths:\n" << listed;
 }
 
+// A page whose every read fails while the rest of the file reads (a bad
+// sector) is read past as an overwritten page is: the same warning and the
+// same tree. It is read a few times (twice at most for each of the few
+// statements of opening that reach it: the file's check, the count, the
+// read of the records and the search past the page, the newest record's
+// preview), not once for every ID it hides; and the file stays as it was.
+TEST_F(DamagedFileTest, APageWhoseReadKeepsFailingIsReadPastAsAnOverwrittenOne) {
+    storetest::FailingFileLayer disk;
+    ASSERT_TRUE(disk.Installed());
+    enum Part { kLeaf, kAboveLeaves, kRoot };
+    struct Case {
+        const char* name;
+        int persons;
+        Part part;
+    };
+    const Case cases[] = {
+        {"a leaf", kPersons, kLeaf},
+        {"a page above leaves", 900, kAboveLeaves},
+        {"the root", kPersons, kRoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeFile(c.persons));
+        const std::vector<unsigned> interior = appfixture::VolumeInteriorPages(path_, kVolume);
+        ASSERT_FALSE(interior.empty());
+        unsigned page = c.part == kLeaf ? AVolumePage() : interior.front();
+        if (c.part == kAboveLeaves) {
+            ASSERT_GE(interior.size(), 3u) << "a tree of three levels";
+            page = interior[interior.size() / 2];
+        }
+        const std::vector<unsigned char> stored = appfixture::StoredPage(path_, page);
+
+        std::wstring overwritten;
+        std::vector<std::wstring> overwrittenOutline;
+        ASSERT_NO_FATAL_FAILURE(Damage(page));
+        Run([&](HWND window, DWORD self) {
+            overwritten = OpeningWarning(window, self);
+            overwrittenOutline = Outline(Tree(window));
+        });
+        ASSERT_TRUE(appfixture::PutStoredPage(path_, page, stored));
+        ASSERT_EQ(0u, overwritten.find(kDamageWarning)) << Utf8(overwritten.c_str());
+
+        const std::vector<unsigned char> before = appfixture::FileBytes(path_);
+        std::wstring warning;
+        std::vector<std::wstring> outline;
+        disk.FailPage(page);
+        Run([&](HWND window, DWORD self) {
+            warning = OpeningWarning(window, self);
+            outline = Outline(Tree(window));
+        });
+        const int reads = disk.PageReads();
+        disk.FailPage(0);
+        EXPECT_EQ(overwritten, warning) << Utf8(warning.c_str());
+        EXPECT_EQ(overwrittenOutline, outline) << Joined(outline);
+        EXPECT_GE(reads, 1);
+        EXPECT_LE(reads, 16);
+        EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "opening the volume changed the file";
+    }
+}
+
+// A data file that does not answer at all any more (its drive or share went
+// away) is not read past as a damaged one, which would try every ID and
+// wait on the file for each: the dialog says that the file cannot be read
+// now and that nothing was changed, shows nothing of the volume and closes.
+TEST_F(DamagedFileTest, AFileThatNoLongerAnswersIsSaidSoAndTheDialogCloses) {
+    using File = storetest::FailingFileLayer::File;
+    using Call = storetest::FailingFileLayer::Call;
+    ASSERT_NO_FATAL_FAILURE(MakeFile());
+    const std::vector<unsigned char> before = appfixture::FileBytes(path_);
+    storetest::FailingFileLayer disk;
+    ASSERT_TRUE(disk.Installed());
+    ASSERT_TRUE(g_appState.database.OpenExisting(path_.c_str()));
+    g_appState.dataFileName = fileName_.c_str();
+    g_appState.volumeName = kVolume.c_str();
+    g_appState.volumeId = bookId_;
+    disk.FailNth(File::Database, Call::Read, 0);
+    disk.FailEveryRead(true);
+    std::wstring message;
+    bool shown = false;
+    TreeEntryDialog dialog;
+    const int result = RunDriven(dialog, mode_.templateId, 0, [&](DWORD self) {
+        // Long enough for a reading that tried every ID to come to its end.
+        HWND box = WaitForMessageBox(self, kAppName, 120000);
+        ASSERT_NE(nullptr, box);
+        shown = !TopLevelWindows(self, [](HWND w) {
+                     return GetDlgItem(w, IDC_TREE) != nullptr && IsWindowVisible(w);
+                 }).empty();
+        message = MessageBoxText(box);
+        AnswerMessageBox(box, IDOK);
+    });
+    const int reads = disk.Count(File::Database, Call::Read);
+    disk.FailEveryRead(false);
+    EXPECT_EQ(L"数据文件现在无法读取。\n\n存放它的磁盘或网络共享可能已经断开，或者有别的程序正占用着它。\n"
+              L"数据文件没有任何改动，请等磁盘或共享恢复后再试。",
+              message)
+        << Utf8(message.c_str());
+    EXPECT_FALSE(shown) << "nothing of the volume is shown";
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_FALSE(g_appState.database.IsOpen()) << "the dialog closes the data file";
+    EXPECT_LE(reads, 10) << "the file is asked a few times, not for every ID";
+    EXPECT_TRUE(before == appfixture::FileBytes(path_)) << "the file changed";
+}
+
 // ---------------------------------------------------------------- keyboard
 
 // Moves the mouse to a point of the window's client area.
