@@ -2088,24 +2088,6 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
 
 // ---------------------------------------------------------------- keyboard
 
-// Moves the mouse to a point of the window's client area.
-void MoveMouseTo(HWND window, POINT client) {
-    ClientToScreen(window, &client);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((client.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = static_cast<LONG>((client.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-void MouseButton(DWORD flags) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
 HWND CaptureOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
@@ -2156,8 +2138,9 @@ TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
         {L"光绪20年", L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
         {L"康熙61(壬寅)年", L"康熙六一（壬寅）年", L"公元 1722 年【康熙六十一年壬寅】"},
     };
-    // Each in a dialog of its own: two drags from one place in one editor
-    // would make a double click, which selects by words.
+    // Each in a dialog of its own, with an empty editor. The two drags start
+    // at one place: MouseButton keeps the second from being taken as a double
+    // click with the first, which would select by words.
     for (const auto& t : kTyped) {
         SCOPED_TRACE(Utf8(t.keys));
         const int length = static_cast<int>(wcslen(t.text));
