@@ -2295,6 +2295,35 @@ TEST_F(TreeDialogTest, NamePartsCannotCarryTheCommaThatJoinsThem) {
     EXPECT_EQ(L"东祖，始祖，东大，", Records()[0].text);
 }
 
+// A balloon still up when the dialog is closed from outside (from the taskbar,
+// say) goes with it, and the keys that it swallows while it shows (Enter,
+// Tab, Esc, the arrows) work in the dialog opened next.
+TEST_F(TreeDialogTest, ABalloonUpWhenTheDialogClosesLeavesTheKeysToTheNextOne) {
+    AddTwoLineageFamily();
+    std::wstring balloon;
+    Run([&](HWND window, DWORD self) {
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
+        SetText(window, IDC_ENTRY_NAME, L"东，四");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+        balloon = WaitForBalloon(self, 5000);
+    });
+    EXPECT_EQ(kNoCommaHere, balloon);
+    EXPECT_EQ(nullptr, FindBalloon(GetCurrentProcessId()));
+    std::wstring selected;
+    Run([&](HWND window, DWORD) {
+        Select(window, L"东祖");
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        SetForegroundWindow(window);
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window && FocusOf(window) == editor; }, 5000));
+        PressKeys({VK_CONTROL}, VK_DOWN);
+        HWND tree = Tree(window);
+        WaitUntil([&] { return ItemText(tree, TreeSelection(tree)).compare(0, 2, L"东子") == 0; }, 5000);
+        selected = ItemText(tree, TreeSelection(tree));
+    });
+    EXPECT_EQ(0u, selected.find(L"东子")) << Utf8(selected.c_str());
+}
+
 // ---------------------------------------------------------------- drawing
 
 TEST_F(TreeDialogTest, HeadersAreGreyBarsAndMovedPersonsRed) {
