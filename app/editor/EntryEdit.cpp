@@ -176,6 +176,31 @@ int TextHeight(HWND window, bool plainEdit, const String& selected) {
     return static_cast<int>(format.yHeight * 96 / 1440);
 }
 
+// The height of a line of the RichEdit's text, as the editor lays it out:
+// the ascent and descent of its font. The point size alone is the font's em,
+// and the glyphs and the line reach below it.
+int LineHeight(HWND window) {
+    CHARFORMAT2W format = {};
+    format.cbSize = sizeof(format);
+    ::SendMessageW(window, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    HDC dc = ::GetDC(window);
+    const int em = ::MulDiv(static_cast<int>(format.yHeight), ::GetDeviceCaps(dc, LOGPIXELSY), 1440);
+    LOGFONTW font = {};
+    font.lfHeight = -em;
+    font.lfWeight = (format.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (format.dwEffects & CFE_ITALIC) ? TRUE : FALSE;
+    font.lfCharSet = format.bCharSet;
+    wcsncpy(font.lfFaceName, format.szFaceName, LF_FACESIZE - 1);
+    HFONT made = ::CreateFontIndirectW(&font);
+    HGDIOBJ old = ::SelectObject(dc, made);
+    TEXTMETRICW metrics = {};
+    const bool measured = ::GetTextMetricsW(dc, &metrics) != FALSE;
+    ::SelectObject(dc, old);
+    ::DeleteObject(made);
+    ::ReleaseDC(window, dc);
+    return measured && metrics.tmHeight > em ? static_cast<int>(metrics.tmHeight) : em;
+}
+
 }  // namespace
 
 // ---- EntryEdit
@@ -514,9 +539,11 @@ POINT EntryEditMenu::KeyboardMenuPoint(HWND window) {
     CHARRANGE selection = {};
     ::SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     // Under the line of the selection's end, where the caret stands after
-    // typing, so that the menu leaves the line being written in view.
+    // typing, so that the menu leaves the line being written in view: a few
+    // pixels below the line, clear of its glyphs.
+    const int kGap = 3;
     POINT point = PositionOfChar(window, false, selection.cpMax);
-    point.y += TextHeight(window, false, String());
+    point.y += LineHeight(window) + kGap;
     // The caret may have been scrolled out of view: the menu stays at the
     // nearest edge of the text.
     RECT client = {};

@@ -3,6 +3,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
@@ -394,22 +395,29 @@ HWND FocusOf(HWND window) {
 
 namespace {
 
+void MoveMouseToScreen(POINT screen) {
+    // SendInput's absolute coordinates run 0-65535 over the primary screen;
+    // rounded up so that the system's rounding down lands on the pixel.
+    auto normalise = [](LONG value, int size) { return static_cast<LONG>((value * 65536LL + size - 1) / size); };
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = normalise(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = normalise(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+// The tick count just after the last press went in; 0 before the first.
+std::atomic<ULONGLONG> g_lastPress{0};
+
 // Moves the mouse to the middle of the window and presses and releases a
 // button there.
 void ClickMiddle(HWND window, DWORD down, DWORD up) {
     RECT rect = {};
     GetWindowRect(window, &rect);
-    // SendInput's absolute coordinates run 0-65535 over the primary screen;
-    // rounded up so that the system's rounding down lands on the pixel.
-    auto normalise = [](LONG value, int size) { return static_cast<LONG>((value * 65536LL + size - 1) / size); };
-    INPUT inputs[3] = {};
-    for (INPUT& input : inputs) input.type = INPUT_MOUSE;
-    inputs[0].mi.dx = normalise((rect.left + rect.right) / 2, GetSystemMetrics(SM_CXSCREEN));
-    inputs[0].mi.dy = normalise((rect.top + rect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN));
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = down;
-    inputs[2].mi.dwFlags = up;
-    SendInput(3, inputs, sizeof(INPUT));
+    MoveMouseToScreen(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    MouseButton(down);
+    MouseButton(up);
 }
 
 HWND ActiveOf(HWND window) {
@@ -419,6 +427,32 @@ HWND ActiveOf(HWND window) {
 }
 
 }  // namespace
+
+void MoveMouseTo(HWND window, POINT client) {
+    ClientToScreen(window, &client);
+    MoveMouseToScreen(client);
+}
+
+void MouseButton(DWORD flags) {
+    const DWORD presses = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_MIDDLEDOWN;
+    if (flags & presses) {
+        // A press pairs with the one before when their message times lie less
+        // than the double-click time apart; the times are the tick counts at
+        // which the presses went in, so this one goes in only once that time
+        // has passed since the last had gone in (a tick more for rounding).
+        const ULONGLONG free = g_lastPress + GetDoubleClickTime() + 1;
+        if (g_lastPress != 0) WaitUntil([&] { return GetTickCount64() >= free; });
+    }
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(INPUT));
+    if (flags & presses) g_lastPress = GetTickCount64();
+}
+
+void ParkMouse() {
+    MoveMouseToScreen(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
+}
 
 void RightClick(HWND window) {
     ClickMiddle(window, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);

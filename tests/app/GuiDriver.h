@@ -96,8 +96,19 @@ HWND FocusOf(HWND window);
 // Brings the dialog to the front and gives the control the focus with the
 // caret at the end of its text; false when that did not happen in time.
 bool FocusControl(HWND dialog, int controlId);
-// The mouse, as the user's: moves to the middle of the window and clicks the
-// right button.
+// The mouse, as the user's: moves to a point of the window's client area.
+void MoveMouseTo(HWND window, POINT client);
+// Presses or releases buttons where the mouse is (MOUSEEVENTF_LEFTDOWN ...).
+// Every press is a click of its own: one that would come within the
+// double-click time of the press before waits that time out. Even in a window
+// opened since, it could be taken for a second click: Wine's RichEdit counts
+// clicks itself, keyed on its editor's memory, which the editor of the next
+// dialog may take over.
+void MouseButton(DWORD flags);
+// Moves the mouse into the bottom right corner of the screen, away from the
+// windows that the tests open.
+void ParkMouse();
+// Moves to the middle of the window and clicks the right button.
 void RightClick(HWND window);
 // The same with the left button, once the window's dialog is active; false
 // when it did not become active in time.

@@ -23,6 +23,13 @@ void DialogTest::SetUp() {
 
 int RunDriven(Dialog& dialog, UINT templateId, LPARAM param, const std::function<void(DWORD)>& driver) {
     const DWORD self = GetCurrentProcessId();
+    // Under Wine a window that opens under the mouse is told where the mouse
+    // is at that moment, and its thread may take the news in only after the
+    // driver has moved the mouse on: the mouse jumps back, and the driver's
+    // next click lands where the mouse was before (where the last dialog's
+    // drag ended, say). The dialog opens with the mouse away from it; moved
+    // from this thread, which opens the dialog, the mouse is there first.
+    ParkMouse();
     std::thread worker([&] {
         driver(self);
         // Message boxes first (they are modal over the dialog), then dialogs.

@@ -19,6 +19,7 @@ struct BalloonState {
     HHOOK keyboardHook = nullptr;
     HHOOK mouseHook = nullptr;
     bool classRegistered = false;
+    bool closing = false;  // its DestroyWindow is under way
 };
 
 BalloonState& Balloon() {
@@ -27,6 +28,38 @@ BalloonState& Balloon() {
 }
 
 const int kPointer = 25;   // height of the pointer below the body
+
+// Lets go of what the balloon holds and forgets it; its target, which it
+// gives the focus back to, or null.
+HWND Forget() {
+    BalloonState& b = Balloon();
+    if (b.timer != 0) KillTimer(nullptr, b.timer);
+    b.timer = 0;
+    if (b.keyboardHook != nullptr) UnhookWindowsHookEx(b.keyboardHook);
+    if (b.mouseHook != nullptr) UnhookWindowsHookEx(b.mouseHook);
+    b.keyboardHook = nullptr;
+    b.mouseHook = nullptr;
+    HWND target = b.target;
+    b.window = nullptr;
+    b.target = nullptr;
+    b.text.Empty();
+    return target;
+}
+
+// Destroys the balloon's window once. The destruction deactivates the
+// balloon when the system had made it the active window (as it does when the
+// window under it goes); that deactivation must not destroy it once more
+// from within: under Wine the window then went without WM_DESTROY, and its
+// keyboard hook, which swallows Enter, Tab, Esc and the arrows, stayed on
+// the thread for good. Whatever way the window went, its hooks go with it.
+void Close(HWND window) {
+    BalloonState& b = Balloon();
+    if (b.closing) return;
+    b.closing = true;
+    DestroyWindow(window);
+    b.closing = false;
+    if (window == b.window && !IsWindow(window)) Forget();
+}
 
 void Layout(HDC dc, POINT point) {
     BalloonState& b = Balloon();
@@ -139,19 +172,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_VSCROLL:
     case WM_MENUCOMMAND:
     case WM_ENTERMENULOOP:
-        DestroyWindow(window);
+        Close(window);
         return message == WM_MOUSEACTIVATE ? MA_NOACTIVATEANDEAT : 0;
     case WM_DESTROY: {
-        if (b.timer != 0) KillTimer(nullptr, b.timer);
-        b.timer = 0;
-        if (b.keyboardHook != nullptr) UnhookWindowsHookEx(b.keyboardHook);
-        if (b.mouseHook != nullptr) UnhookWindowsHookEx(b.mouseHook);
-        b.keyboardHook = nullptr;
-        b.mouseHook = nullptr;
-        HWND target = b.target;
-        b.window = nullptr;
-        b.target = nullptr;
-        b.text.Empty();
+        if (window != b.window) return 0;
+        HWND target = Forget();
         if (target != nullptr && IsWindow(target)) SetFocus(target);
         return 0;
     }
@@ -203,7 +228,7 @@ void ShowBalloonTip(HWND control, const wchar_t* text, UINT seconds, const POINT
 
 void HideBalloonTip() {
     BalloonState& b = Balloon();
-    if (b.window != nullptr) DestroyWindow(b.window);
+    if (b.window != nullptr) Close(b.window);
 }
 
 HWND GetBalloonTipWindow() {

@@ -16,6 +16,11 @@
 // after an error), at 2,000, 4,000 and 8,000 characters: the keystroke at the
 // end, and the check's reading alone, whose growth shows the checker's walk
 // apart from the editor's own.
+//
+// Every keystroke timed must have reached the editor (its text changed) and,
+// where one is meant to run, the check; where that fails (no display, say,
+// where no window can be made) nothing is reported as a figure, and the
+// benchmark ends with status 2. A goal missed ends it with status 1.
 
 #include <windows.h>
 #include <richedit.h>
@@ -35,10 +40,16 @@ namespace {
 
 HWND g_editor = nullptr;
 bool g_check = true;  // off: the editor alone, for comparison
+int g_checks = 0;     // checks that the change notification ran
+// Set once a keystroke missed the editor or its check: from then on the
+// figures are no measurements.
+bool g_notDriven = false;
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && g_editor && g_check)
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && g_editor && g_check) {
         EntryChecker::CheckText(g_editor, 1, EntryChecker::EditorText(g_editor), 0);
+        ++g_checks;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -70,6 +81,7 @@ struct Figures {
     double median;
     double slow;   // nine in ten keystrokes take at most this
     double medianPainted;
+    bool driven;   // every keystroke changed the text and ran the check
 };
 
 // Times `rounds` keystrokes: `place` puts the caret (not timed, as the
@@ -77,26 +89,37 @@ struct Figures {
 template <class Place, class Undo>
 Figures Measure(int rounds, Place place, wchar_t typed, Undo undo) {
     std::vector<double> times, painted;
+    bool driven = true;
     for (int i = 0; i < rounds; ++i) {
         place();
+        const String before = EntryChecker::EditorText(g_editor);
+        const int checks = g_checks;
         UpdateWindow(g_editor);
         const double start = testsupport::NowSeconds();
         SendMessageW(g_editor, WM_CHAR, typed, 1);
         times.push_back((testsupport::NowSeconds() - start) * 1000.0);
         UpdateWindow(g_editor);
         painted.push_back((testsupport::NowSeconds() - start) * 1000.0);
+        if (EntryChecker::EditorText(g_editor) == before || (g_check && g_checks == checks)) driven = false;
         undo();
         UpdateWindow(g_editor);
     }
+    if (!driven) g_notDriven = true;
     std::sort(times.begin(), times.end());
-    return {Median(times), times[times.size() * 9 / 10], Median(painted)};
+    return {Median(times), times[times.size() * 9 / 10], Median(painted), driven};
 }
 
-void SetText(const std::wstring& text) {
+// False when the editor did not take the text.
+bool SetText(const std::wstring& text) {
     SetWindowTextW(g_editor, text.c_str());
     EntryChecker::CheckText(g_editor, 1, EntryChecker::EditorText(g_editor), 0);
     UpdateWindow(g_editor);
+    const bool taken = EntryChecker::EditorText(g_editor) == String(text.c_str());
+    if (!taken) g_notDriven = true;
+    return taken;
 }
+
+const char kNotMeasured[] = "not measured: the keystrokes did not reach the editor or its check";
 
 void Place(int position) {
     CHARRANGE at = {position, position};
@@ -127,7 +150,10 @@ bool RunOne(size_t length) {
     const std::wstring text = PersonText(length);
     const int rounds = 60;
 
-    SetText(text);
+    if (!SetText(text)) {
+        std::printf("%5zu characters: %s\n", length, kNotMeasured);
+        return false;
+    }
     const int end = static_cast<int>(text.size());
     const Figures atEnd = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
 
@@ -147,6 +173,10 @@ bool RunOne(size_t length) {
     const Figures bare = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
     g_check = true;
 
+    if (!atEnd.driven || !mending.driven || !bare.driven) {
+        std::printf("%5zu characters: %s\n", length, kNotMeasured);
+        return false;
+    }
     const double analysis = ReadingSeconds(String(text.c_str())) * 1000.0;
 
     const double goal = 16.0;
@@ -224,12 +254,17 @@ bool RunShapes() {
                 break;
             }
             const double reading = ReadingSeconds(text) * 1000.0;
-            SetText(text.c_str());
             const int end = text.GetLength();
+            bool driven = SetText(text.c_str());
             const Figures typed = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
             g_check = false;
             const Figures bare = Measure(rounds, [&] { Place(end); }, L'甲', [&] { Backspace(); });
             g_check = true;
+            if (!driven || !typed.driven || !bare.driven) {
+                std::printf(" %d: %s", text.GetLength(), kNotMeasured);
+                met = false;
+                break;
+            }
             std::printf(" %d: %.2f ms (editor alone %.2f ms, reading %.3f ms", text.GetLength(), typed.median,
                         bare.median, reading);
             if (previous > 0) std::printf(", x%.1f", reading / previous);
@@ -242,7 +277,7 @@ bool RunShapes() {
         }
         std::printf("\n");
     }
-    std::printf("  goal at 2,000 characters: %s\n", met ? "met" : "MISSED");
+    std::printf("  goal at 2,000 characters: %s\n", g_notDriven ? "not measured" : met ? "met" : "MISSED");
     return met;
 }
 
@@ -263,10 +298,19 @@ int main() {
     RegisterClassExW(&wc);
     HWND host = CreateWindowExW(0, wc.lpszClassName, L"录入", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 760, 520,
                                 nullptr, nullptr, wc.hInstance, nullptr);
+    if (!host) {
+        std::printf("Live checker: not measured: no window can be made here (no display?)\n");
+        return 2;
+    }
     // The entry dialog's editor: a multi-line RichEdit with the entry setup.
     g_editor = CreateWindowExW(WS_EX_CLIENTEDGE, L"RichEdit50W", L"",
                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL, 10, 10, 720, 460,
                                host, reinterpret_cast<HMENU>(1000), wc.hInstance, nullptr);
+    if (!g_editor) {
+        std::printf("Live checker: not measured: the RichEdit could not be made\n");
+        DestroyWindow(host);
+        return 2;
+    }
     EntryEdit::Setup(g_editor, 0x15);
     EntryEdit::Attach(g_editor, kEntryTextFlags);
     std::printf("Live checker, keystroke to finished marking (median of 60 keystrokes):\n");
@@ -274,5 +318,9 @@ int main() {
     met = RunOne(2000) && met;
     met = RunShapes() && met;
     DestroyWindow(host);
+    if (g_notDriven) {
+        std::printf("Live checker: the editor could not be driven: the keystroke figures are not measured\n");
+        return 2;
+    }
     return met ? 0 : 1;
 }

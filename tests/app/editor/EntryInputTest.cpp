@@ -564,8 +564,8 @@ TEST_F(EntryEditTest, RightButtonPopsUpTheMenuAndRunsTheChosenCommand) {
 }
 
 // The Apps key, as the keyboard gives it, through this thread's loop: the
-// menu opens under the caret with its seven items, and Escape closes it
-// with the text as it was.
+// menu opens under the caret, clear of its line, with its seven items, and
+// Escape closes it with the text as it was.
 TEST_F(EntryEditTest, TheAppsKeyPopsUpTheMenuUnderTheCaret) {
     const std::wstring text = L"张三，李四长子";
     SetWindowTextW(editor_, text.c_str());
@@ -574,9 +574,9 @@ TEST_F(EntryEditTest, TheAppsKeyPopsUpTheMenuUnderTheCaret) {
     SetFocus(editor_);
     Select(editor_, 3, 3);
     fwtest::PumpPending();
-    POINT caret = {};
-    ASSERT_TRUE(GetCaretPos(&caret));
-    ClientToScreen(editor_, &caret);
+    // The caret is as tall as its line.
+    RECT caret = {};
+    ASSERT_TRUE(guidriver::CaretRect(editor_, caret));
     int count = 0;
     std::vector<std::pair<UINT, bool>> shown;
     RECT placed = {};
@@ -598,10 +598,11 @@ TEST_F(EntryEditTest, TheAppsKeyPopsUpTheMenuUnderTheCaret) {
     }, 10000));
     EXPECT_EQ(count, 7);
     EXPECT_EQ(shown, Items(false, false, true, false, true, true));
-    // At the caret's left, below the top of its line.
-    EXPECT_LE(std::abs(placed.left - caret.x), 2) << placed.left << " " << caret.x;
-    EXPECT_GT(placed.top, caret.y);
-    EXPECT_LT(placed.top, caret.y + 40);
+    // At the caret's left, a few pixels below the bottom of its line, where
+    // it hides none of the line's glyphs.
+    EXPECT_LE(std::abs(placed.left - caret.left), 2) << placed.left << " " << caret.left;
+    EXPECT_GT(placed.top, caret.bottom) << placed.top << " against the line's bottom " << caret.bottom;
+    EXPECT_LE(placed.top, caret.bottom + 8) << placed.top << " against the line's bottom " << caret.bottom;
     EXPECT_EQ(TextOf(editor_), text);
     EXPECT_EQ(GetFocus(), editor_);
 }

@@ -367,7 +367,9 @@ protected:
         RECT placed = {};
         GetWindowRect(menu, &placed);
         EXPECT_LE(std::abs(placed.left - caret.left), 2) << placed.left << " against the caret's " << caret.left;
-        EXPECT_GT(placed.top, caret.top);
+        // Below the caret's line (the caret is as tall as the line), clear of
+        // its glyphs.
+        EXPECT_GT(placed.top, caret.bottom) << placed.top << " against the caret's " << caret.bottom;
         EXPECT_LE(placed.top, caret.bottom + 8) << placed.top << " against the caret's " << caret.bottom;
         if (!shot.empty()) {
             SendTo(dialog, WM_NULL);

@@ -2381,24 +2381,6 @@ TEST_F(DamagedFileTest, AFileThatNoLongerAnswersIsSaidSoAndTheDialogCloses) {
 
 // ---------------------------------------------------------------- keyboard
 
-// Moves the mouse to a point of the window's client area.
-void MoveMouseTo(HWND window, POINT client) {
-    ClientToScreen(window, &client);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((client.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = static_cast<LONG>((client.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-void MouseButton(DWORD flags) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
 HWND CaptureOf(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
@@ -2449,8 +2431,9 @@ TEST_F(TreeDialogTest, TypedDigitsOfAnEraYearShowTheirYearInTheBalloon) {
         {L"光绪20年", L"光绪二○年", L"公元 1894 年【光绪二十年甲午】"},
         {L"康熙61(壬寅)年", L"康熙六一（壬寅）年", L"公元 1722 年【康熙六十一年壬寅】"},
     };
-    // Each in a dialog of its own: two drags from one place in one editor
-    // would make a double click, which selects by words.
+    // Each in a dialog of its own, with an empty editor. The two drags start
+    // at one place: MouseButton keeps the second from being taken as a double
+    // click with the first, which would select by words.
     for (const auto& t : kTyped) {
         SCOPED_TRACE(Utf8(t.keys));
         const int length = static_cast<int>(wcslen(t.text));
@@ -2603,6 +2586,35 @@ TEST_F(TreeDialogTest, NamePartsCannotCarryTheCommaThatJoinsThem) {
     EXPECT_EQ(L"始祖", editShown);
     EXPECT_EQ(kNoCommaHere, editBalloon);
     EXPECT_EQ(L"东祖，始祖，东大，", Records()[0].text);
+}
+
+// A balloon still up when the dialog is closed from outside (from the taskbar,
+// say) goes with it, and the keys that it swallows while it shows (Enter,
+// Tab, Esc, the arrows) work in the dialog opened next.
+TEST_F(TreeDialogTest, ABalloonUpWhenTheDialogClosesLeavesTheKeysToTheNextOne) {
+    AddTwoLineageFamily();
+    std::wstring balloon;
+    Run([&](HWND window, DWORD self) {
+        SelectComboItem(window, IDC_ENTRY_LINEAGE, FindComboItem(window, IDC_ENTRY_LINEAGE, L"【1－5世】东房"));
+        SetText(window, IDC_ENTRY_NAME, L"东，四");
+        ASSERT_TRUE(SendCommand(window, IDC_ENTRY_ADD_ROOT));
+        balloon = WaitForBalloon(self, 5000);
+    });
+    EXPECT_EQ(kNoCommaHere, balloon);
+    EXPECT_EQ(nullptr, FindBalloon(GetCurrentProcessId()));
+    std::wstring selected;
+    Run([&](HWND window, DWORD) {
+        Select(window, L"东祖");
+        HWND editor = GetDlgItem(window, IDC_ENTRY_TEXT);
+        SetForegroundWindow(window);
+        PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(editor), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window && FocusOf(window) == editor; }, 5000));
+        PressKeys({VK_CONTROL}, VK_DOWN);
+        HWND tree = Tree(window);
+        WaitUntil([&] { return ItemText(tree, TreeSelection(tree)).compare(0, 2, L"东子") == 0; }, 5000);
+        selected = ItemText(tree, TreeSelection(tree));
+    });
+    EXPECT_EQ(0u, selected.find(L"东子")) << Utf8(selected.c_str());
 }
 
 // ---------------------------------------------------------------- drawing

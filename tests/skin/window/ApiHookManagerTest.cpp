@@ -167,7 +167,15 @@ TEST_F(ApiHookManagerTest, TheEditorLibraryBroughtByMsfteditIsPatched) {
     ASSERT_EQ(GetModuleHandleW(L"riched20.dll"), nullptr);
     const FARPROC fake = ToFarProc(&FakeGetSysColor);
     ASSERT_NO_FATAL_FAILURE(HookLoadsAndColours());
-    ASSERT_NE(LoadLibraryW(L"msftedit.dll"), nullptr);
+    // Let go at the end, so that the next run of the test (--gtest_repeat)
+    // sees the editor library load again.
+    struct Library {
+        HMODULE module;
+        ~Library() {
+            if (module) FreeLibrary(module);
+        }
+    } msftedit{LoadLibraryW(L"msftedit.dll")};
+    ASSERT_NE(msftedit.module, nullptr);
     HMODULE editor = GetModuleHandleW(L"riched20.dll");
     ASSERT_NE(editor, nullptr);
     EXPECT_GT(SlotsHolding(editor, fake), 0);

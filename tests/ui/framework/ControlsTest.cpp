@@ -398,7 +398,7 @@ protected:
     }
     void TearDown() override {
         HideBalloonTip();
-        DestroyWindow(host_);
+        if (host_) DestroyWindow(host_);
     }
     static RECT Work() {
         RECT work;
@@ -502,6 +502,35 @@ TEST_F(BalloonTest, KeysCloseIt) {
     PressKey('A');
     EXPECT_EQ(GetBalloonTipWindow(), nullptr);
     EXPECT_EQ(fwtest::WindowText(edit_), L"a");
+}
+
+// When the window under it goes, the system may make the balloon the active
+// window; the balloon goes then too, and the keys that it swallows while it
+// shows (Enter, Tab, Esc, the arrows) reach the next window again.
+TEST_F(BalloonTest, GoesWithTheWindowUnderItAndLeavesTheKeysToTheNext) {
+    ASSERT_TRUE(fwtest::Activate(host_));
+    SetFocus(edit_);
+    fwtest::Pump(200);
+    ShowBalloonTip(edit_, L"请输入谱名！", 0, nullptr);
+    HWND tip = GetBalloonTipWindow();
+    ASSERT_NE(tip, nullptr);
+    DestroyWindow(host_);
+    host_ = nullptr;
+    fwtest::Pump(300);
+    EXPECT_FALSE(IsWindow(tip));
+    EXPECT_EQ(GetBalloonTipWindow(), nullptr);
+
+    HWND next = fwtest::CreateHost(L"next", WS_POPUP | WS_VISIBLE | WS_CAPTION, 400, 300, 300, 150);
+    HWND lines = fwtest::CreateChild(next, L"EDIT", L"", WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 10, 10, 200, 60, 1);
+    ASSERT_TRUE(fwtest::Activate(next));
+    SetFocus(lines);
+    fwtest::Pump(200);
+    ASSERT_EQ(GetFocus(), lines);
+    PressKey('A');
+    PressKey(VK_RETURN);
+    PressKey('B');
+    EXPECT_EQ(fwtest::WindowText(lines), L"a\r\nb");
+    DestroyWindow(next);
 }
 
 // ---------------------------------------------------------------- utilities
