@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,16 @@ namespace {
 
 bool Open(DbConnection& db, const std::wstring& path) {
     return db.OpenExisting(path.c_str());
+}
+
+// A fixture that could not build its file says why on the test's output:
+// the assertion that follows sees only the 0.
+int Failed(DbConnection& db, const char* what) {
+    const DWORD system = GetLastError();
+    std::fprintf(stderr, "%s failed: SQLite %d (%s), last Windows error %lu\n", what,
+                 db.IsOpen() ? sqlite3_extended_errcode(db.Handle()) : -1,
+                 db.IsOpen() ? sqlite3_errmsg(db.Handle()) : "not open", static_cast<unsigned long>(system));
+    return 0;
 }
 
 std::wstring Text(const DbStatement& rows, int index) {
@@ -91,7 +102,7 @@ bool Exec(const std::wstring& path, const std::wstring& sql) {
 int AddRecord(const std::wstring& path, const std::wstring& volume, const std::wstring& text, int lineage,
               int parent, int generation, const std::wstring& note) {
     DbConnection db;
-    if (!Open(db, path)) return 0;
+    if (!Open(db, path)) return Failed(db, "AddRecord's open");
     sqlite3_stmt* stmt =
         db.PrepareRaw(DataFileSql::A1(volume.c_str(), lineage, parent, generation));
     const unsigned char photo[] = {0xFF, 0xD8, 0xFF, 0xD9};
@@ -101,9 +112,9 @@ int AddRecord(const std::wstring& path, const std::wstring& volume, const std::w
               DbConnection::BindText(stmt, 7, L"侧边");
     if (!ok) {
         sqlite3_finalize(stmt);
-        return 0;
+        return Failed(db, "AddRecord's statement");
     }
-    return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : 0;
+    return DbConnection::StepAndFinalize(stmt) ? static_cast<int>(db.LastInsertRowid()) : Failed(db, "AddRecord");
 }
 
 std::wstring FamilyName(int n) {
