@@ -518,6 +518,20 @@ void SelectComboItem(HWND dialog, int comboId, int index) {
     Send(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
+std::vector<std::wstring> ListBoxItems(HWND dialog, int listId) {
+    HWND list = GetDlgItem(dialog, listId);
+    std::vector<std::wstring> items;
+    LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+        LRESULT got = Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        items.push_back(text);
+    }
+    return items;
+}
+
 std::vector<std::wstring> ComboItems(HWND dialog, int comboId) {
     HWND combo = GetDlgItem(dialog, comboId);
     std::vector<std::wstring> items;

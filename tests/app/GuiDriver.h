@@ -123,6 +123,8 @@ bool ClearClipboard();
 
 // Selects an item (or -1 for none) the way the user's choice does: the
 // selection, then CBN_SELENDOK to the parent.
+// The items of a list box, in order.
+std::vector<std::wstring> ListBoxItems(HWND dialog, int listId);
 void SelectComboItem(HWND dialog, int comboId, int index);
 std::vector<std::wstring> ComboItems(HWND dialog, int comboId);
 int ComboSelection(HWND dialog, int comboId);

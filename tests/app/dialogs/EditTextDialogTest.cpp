@@ -179,7 +179,9 @@ TEST_F(EditTextDialogTest, EveryTemplateShowsTheRecordAndCopiesItBackOnOk) {
         EXPECT_EQ(L"侧边一", side);
         EXPECT_EQ(c.nameParts, parts);
         EXPECT_EQ(c.combo, combo);
-        if (!c.combo.empty()) EXPECT_EQ(1, selection) << "the record's lineage";
+        if (!c.combo.empty()) {
+            EXPECT_EQ(1, selection) << "the record's lineage";
+        }
         EXPECT_EQ(c.broken, broken);
         EXPECT_FALSE(okAtStart);
         EXPECT_TRUE(okAfterChange);

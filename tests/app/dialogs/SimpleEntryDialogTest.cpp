@@ -25,28 +25,14 @@
 namespace {
 
 using namespace guidriver;
+using entrydriver::kDamageWarning;
+using entrydriver::kUnreadable;
 using testsupport::Utf8;
 using File = storetest::FailingFileLayer::File;
 using Call = storetest::FailingFileLayer::Call;
 
 const std::wstring kAppName = inprocess::AppName();
 const std::wstring kVolume = L"第一卷";
-const wchar_t kDamageWarning[] = L"数据文件已损坏，部分谱文未能读出。";
-const wchar_t kUnreadable[] =
-    L"数据文件现在无法读取。\n\n存放它的磁盘或网络共享可能已经断开，或者有别的程序正占用着它。\n"
-    L"数据文件没有任何改动，请等磁盘或共享恢复后再试。";
-
-std::vector<std::wstring> ListItems(HWND dialog) {
-    HWND list = GetDlgItem(dialog, IDC_SIMPLE_RECENT);
-    std::vector<std::wstring> items;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
-}
 
 // 300 persons as the dialog stores them (neither parent nor generation),
 // three or four to a page of the volume's records.
@@ -109,7 +95,7 @@ protected:
     // Every record listed under 全部显示.
     static std::vector<std::wstring> ShowAll(HWND dialog) {
         EXPECT_TRUE(SendCommand(dialog, IDC_SIMPLE_SHOW_ALL));
-        return ListItems(dialog);
+        return ListBoxItems(dialog, IDC_SIMPLE_RECENT);
     }
 
     storetest::FailingFileLayer disk_;

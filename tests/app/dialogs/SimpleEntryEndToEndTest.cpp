@@ -31,6 +31,7 @@
 namespace {
 
 using namespace guidriver;
+using entrydriver::kAddOnDamage;
 using testsupport::Utf8;
 
 const std::wstring kAppName = std::wstring(L"【") + ZP_TEST_BOOK_TITLE + L"】专用录入程序";
@@ -86,18 +87,6 @@ std::vector<Person> People(const std::wstring& path) {
         people.push_back(p);
     }
     return people;
-}
-
-std::vector<std::wstring> ListItems(HWND dialog, int listId) {
-    HWND list = GetDlgItem(dialog, listId);
-    std::vector<std::wstring> items;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
 }
 
 // The IDs the list's items hold.
@@ -180,7 +169,7 @@ protected:
     // the program writes without waiting for readers, so the test reads only
     // once the program is done.
     bool WaitForPeople(size_t count) {
-        return WaitUntil([&] { return ListItems(dialog_, IDC_SIMPLE_RECENT).size() >= count; }) &&
+        return WaitUntil([&] { return ListBoxItems(dialog_, IDC_SIMPLE_RECENT).size() >= count; }) &&
                People(DataFile()).size() == count;
     }
 
@@ -281,7 +270,7 @@ protected:
 
 TEST_F(SimpleEntryTest, AddsPersonsOneAfterAnother) {
     ASSERT_TRUE(Launch());
-    EXPECT_TRUE(ListItems(dialog_, IDC_SIMPLE_RECENT).empty());
+    EXPECT_TRUE(ListBoxItems(dialog_, IDC_SIMPLE_RECENT).empty());
     EXPECT_FALSE(IsEnabled(dialog_, IDOK));
     EXPECT_FALSE(IsEnabled(dialog_, IDC_SIMPLE_ADD_BROKEN));
 
@@ -319,7 +308,7 @@ TEST_F(SimpleEntryTest, AddsPersonsOneAfterAnother) {
     for (int id : {IDC_SIMPLE_TEXT, IDC_SIMPLE_NOTES, IDC_SIMPLE_BRANCH_LINE, IDC_SIMPLE_SIDE_TITLE,
                    IDC_SIMPLE_BRANCH_HOUSE})
         EXPECT_EQ(GetText(dialog_, id), L"") << id;
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), std::vector<std::wstring>{L"张三"});
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), std::vector<std::wstring>{L"张三"});
     EXPECT_EQ(ListSelection(dialog_, IDC_SIMPLE_RECENT), 0);
     EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_PREVIEW), first.text);
     EXPECT_FALSE(IsEnabled(dialog_, IDOK));
@@ -330,7 +319,7 @@ TEST_F(SimpleEntryTest, AddsPersonsOneAfterAnother) {
     Type(L"张五,李四次子,生于1984年\n");
     ASSERT_TRUE(WaitForPeople(2));
     EXPECT_EQ(People(DataFile())[1].text, L"张五，李四次子，生于一九八四年");
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张三", L"张五"}));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张三", L"张五"}));
 
     // Nothing typed: closing asks nothing.
     ASSERT_TRUE(CloseAndExit());
@@ -344,7 +333,7 @@ TEST_F(SimpleEntryTest, ParseErrorWarnsAndStoresNothing) {
     SetText(dialog_, IDC_SIMPLE_TEXT, L"张三，李四长子，生子二/甲/");
     EXPECT_EQ(MessageAfter(IDOK), ParseErrorText(ParseErrorBadChildSlashes));
     EXPECT_TRUE(People(DataFile()).empty());
-    EXPECT_TRUE(ListItems(dialog_, IDC_SIMPLE_RECENT).empty());
+    EXPECT_TRUE(ListBoxItems(dialog_, IDC_SIMPLE_RECENT).empty());
 
     // The text stays, so closing asks first; No keeps the dialog.
     EXPECT_EQ(MessageAfter(IDCANCEL, IDNO), kGiveUp);
@@ -393,7 +382,7 @@ TEST_F(SimpleEntryTest, BrokenLineageTextNeedsOnlyTheNameAndChecksTheGenerations
     EXPECT_EQ(person.generation1, 5);
     EXPECT_EQ(person.predecessor, L"张德");
     EXPECT_EQ(person.generation2, 6);
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), std::vector<std::wstring>{L"张三"});
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), std::vector<std::wstring>{L"张三"});
 
     // A cancelled junction adds nothing.
     Type(L"张四，字子亮");
@@ -471,15 +460,15 @@ TEST_F(SimpleEntryTest, EarlierRecordsShowAllAndFind) {
         ASSERT_NE(appfixture::AddRecord(DataFile(), kVolume, text, static_cast<int>(bookId_), -1, -1, L""), 0);
     ASSERT_TRUE(Launch());
     // The last three, oldest first, none selected, drawn grey.
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张丙", L"王丁", L"张戊"}));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张丙", L"王丁", L"张戊"}));
     EXPECT_EQ(ListSelection(dialog_, IDC_SIMPLE_RECENT), LB_ERR);
     const int grey = DarkestListPixel(L"simple-entry-earlier.bmp");
     EXPECT_GE(grey, 0x70);
     EXPECT_LE(grey, 0x80);
 
     Click(dialog_, IDC_SIMPLE_SHOW_ALL);
-    ASSERT_TRUE(WaitUntil([&] { return ListItems(dialog_, IDC_SIMPLE_RECENT).size() == 5; }));
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT),
+    ASSERT_TRUE(WaitUntil([&] { return ListBoxItems(dialog_, IDC_SIMPLE_RECENT).size() == 5; }));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT),
               (std::vector<std::wstring>{L"张甲", L"王乙", L"张丙", L"王丁", L"张戊"}));
     EXPECT_FALSE(IsEnabled(dialog_, IDC_SIMPLE_SHOW_ALL));
     // After 全部显示 nothing is grey.
@@ -563,7 +552,7 @@ TEST_F(SimpleEntryTest, EditsAStoredRecordInPlace) {
     Click(edit, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(edit); }));
     ASSERT_TRUE(WaitUntil([&] { return GetText(dialog_, IDC_SIMPLE_PREVIEW) == L"张甲，张父次子，字子明"; }));
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
     EXPECT_EQ(ListSelection(dialog_, IDC_SIMPLE_RECENT), 0);
     std::vector<Person> people = People(DataFile());
     ASSERT_EQ(people.size(), 2u);
@@ -622,7 +611,7 @@ TEST_F(SimpleEntryTest, ReadOnlyDataFileSaysSoAndKeepsTheText) {
     EXPECT_NE(message.find(L"只读"), std::wstring::npos) << Utf8(message.c_str());
     EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张三，李四长子");
     EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
-    EXPECT_TRUE(ListItems(dialog_, IDC_SIMPLE_RECENT).empty());
+    EXPECT_TRUE(ListBoxItems(dialog_, IDC_SIMPLE_RECENT).empty());
     EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
     DWORD code = 0;
     EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
@@ -656,7 +645,7 @@ TEST_F(SimpleEntryTest, AVolumeAtTheIdLimitTakesNoNewPerson) {
     EXPECT_EQ(kIdLimitRefusal, MessageAfter(IDOK));
     EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张丙，张父次子");
     EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙"}));
     EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
     DWORD code = 0;
     EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
@@ -672,7 +661,7 @@ TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
     ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 2147483648LL, L"王乙，王父长子"));
     ASSERT_TRUE(StoreWithId(DataFile(), bookId_, 4294967297LL, L"李丙，李父长子"));
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(ListItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙", L"李丙"}));
+    EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张甲", L"王乙", L"李丙"}));
     EXPECT_EQ(ListIds(dialog_, IDC_SIMPLE_RECENT), (std::vector<long long>{1, 2147483648LL, 4294967297LL}));
     HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
     for (int index : {1, 2}) {
@@ -712,11 +701,6 @@ TEST_F(SimpleEntryTest, RecordsWithIdsPast32BitsAreListedPreviewedAndEdited) {
     EXPECT_EQ(people[2].text, L"李丙，李父次子");
 }
 
-// What an add says when the file is damaged where new records go.
-const wchar_t kAddOnDamage[] =
-    L"保存失败！\n\n数据文件已损坏，损坏处正是存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
-    L"请先把数据文件另外复制一份，妥善保存。";
-
 // Damage where new records go (the last page of the volume's records, or
 // the page above it, here the root) fails every add: the message says why,
 // what was typed stays, and the file is as it was.
@@ -739,13 +723,13 @@ TEST_F(SimpleEntryTest, AnAddWhereNewRecordsGoSaysTheFileIsDamagedThere) {
 
         ASSERT_TRUE(Launch());
         EXPECT_EQ(0u, OpeningWarning().find(L"数据文件已损坏，部分谱文未能读出。"));
-        const std::vector<std::wstring> listed = ListItems(dialog_, IDC_SIMPLE_RECENT);
+        const std::vector<std::wstring> listed = ListBoxItems(dialog_, IDC_SIMPLE_RECENT);
         Type(L"张三，李四长子");
         SetText(dialog_, IDC_SIMPLE_NOTES, L"迁居江西");
         EXPECT_EQ(kAddOnDamage, MessageAfter(IDOK));
         EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_TEXT), L"张三，李四长子");
         EXPECT_EQ(GetText(dialog_, IDC_SIMPLE_NOTES), L"迁居江西");
-        EXPECT_EQ(listed, ListItems(dialog_, IDC_SIMPLE_RECENT));
+        EXPECT_EQ(listed, ListBoxItems(dialog_, IDC_SIMPLE_RECENT));
         EXPECT_EQ(MessageAfter(IDCANCEL, IDYES), kGiveUp);
         DWORD code = 0;
         EXPECT_TRUE(run_.WaitForExit(pid_, kTimeoutMs, &code));
@@ -822,11 +806,11 @@ TEST_F(SimpleEntryTest, ADamagedPageHidesOnlyTheRecordsOnIt) {
         ASSERT_TRUE(Launch());
         const std::wstring warning = OpeningWarning(c.lastPage ? L"simple-entry-damaged-last-page" : nullptr);
         EXPECT_EQ(expected, warning) << Utf8(warning.c_str());
-        EXPECT_EQ(std::vector<std::wstring>(readable.end() - 3, readable.end()), ListItems(dialog_, IDC_SIMPLE_RECENT))
+        EXPECT_EQ(std::vector<std::wstring>(readable.end() - 3, readable.end()), ListBoxItems(dialog_, IDC_SIMPLE_RECENT))
             << "the newest three records that can be read";
         Click(dialog_, IDC_SIMPLE_SHOW_ALL);
-        ASSERT_TRUE(WaitUntil([&] { return ListItems(dialog_, IDC_SIMPLE_RECENT).size() == readable.size(); }));
-        EXPECT_EQ(readable, ListItems(dialog_, IDC_SIMPLE_RECENT));
+        ASSERT_TRUE(WaitUntil([&] { return ListBoxItems(dialog_, IDC_SIMPLE_RECENT).size() == readable.size(); }));
+        EXPECT_EQ(readable, ListBoxItems(dialog_, IDC_SIMPLE_RECENT));
         std::vector<LRESULT> listed;
         HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
         for (size_t i = 0; i < readable.size(); ++i) listed.push_back(SendMessageW(list, LB_GETITEMDATA, i, 0));

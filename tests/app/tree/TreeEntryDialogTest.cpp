@@ -38,6 +38,9 @@
 namespace {
 
 using namespace guidriver;
+using entrydriver::kDamageWarning;
+using entrydriver::kUnreadable;
+using entrydriver::kAddOnDamage;
 using appfixture::Record;
 using testsupport::Utf8;
 using namespace treetest;
@@ -335,7 +338,9 @@ TEST_F(TreeDialogTest, RowsComeInTheFilesOrderOfLineageGenerationAndId) {
         ASSERT_EQ(expected.size(), names.size());
         for (size_t k = 0; k < ids.size(); ++k) {
             const wchar_t* own = ids[k] == 1 ? L"甲" : ids[k] == 2 ? L"乙" : nullptr;
-            if (own != nullptr) EXPECT_EQ(own, names[k]);
+            if (own != nullptr) {
+                EXPECT_EQ(own, names[k]);
+            }
         }
     }
 }
@@ -1886,7 +1891,6 @@ TEST_F(TreeDialogTest, FindPhotoAndLineageButtonsOpenTheirDialogs) {
 
 // ---------------------------------------------------------------- damaged files
 
-const wchar_t kDamageWarning[] = L"数据文件已损坏，部分谱文未能读出。";
 
 // Persons 1 .. N, named 族 and the digits of their number in 甲乙丙…, each the
 // child of the one numbered half its own, with texts long enough that the
@@ -2170,11 +2174,6 @@ TEST_F(DamagedFileTest, LaterWritesKeepTheRecordsThatCouldNotBeRead) {
     EXPECT_EQ(L"41 1 2 1 族新", RecordLines(Records()).back());
 }
 
-// What an add says when the file is damaged where new records go.
-const wchar_t kAddOnDamage[] =
-    L"保存失败！\n\n数据文件已损坏，损坏处正是存放新谱文的地方，\n新的谱文存不进去。已列出的谱文都没有改动。\n"
-    L"请先把数据文件另外复制一份，妥善保存。";
-
 // Damage where new records go, on the right edge of the volume's b-tree (its
 // last leaf, or the page above that), fails every add: the message says
 // why, what was typed stays for another try, and the file is as it was.
@@ -2368,9 +2367,7 @@ TEST_F(DamagedFileTest, AFileThatNoLongerAnswersIsSaidSoAndTheDialogCloses) {
     });
     const int reads = disk.Count(File::Database, Call::Read);
     disk.FailEveryRead(false);
-    EXPECT_EQ(L"数据文件现在无法读取。\n\n存放它的磁盘或网络共享可能已经断开，或者有别的程序正占用着它。\n"
-              L"数据文件没有任何改动，请等磁盘或共享恢复后再试。",
-              message)
+    EXPECT_EQ(kUnreadable, message)
         << Utf8(message.c_str());
     EXPECT_FALSE(shown) << "nothing of the volume is shown";
     EXPECT_EQ(IDCANCEL, result);
