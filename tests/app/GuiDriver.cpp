@@ -518,32 +518,31 @@ void SelectComboItem(HWND dialog, int comboId, int index) {
     Send(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
-std::vector<std::wstring> ListBoxItems(HWND dialog, int listId) {
-    HWND list = GetDlgItem(dialog, listId);
+namespace {
+
+// A list box and a combo box give their items by the same three messages
+// under different names.
+std::vector<std::wstring> ItemTexts(HWND control, UINT countMessage, UINT lengthMessage, UINT textMessage) {
     std::vector<std::wstring> items;
-    LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
+    LRESULT count = Send(control, countMessage, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        LRESULT length = Send(control, lengthMessage, static_cast<WPARAM>(i), 0);
         std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
-        LRESULT got = Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+        LRESULT got = Send(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
         text.resize(got > 0 ? static_cast<size_t>(got) : 0);
         items.push_back(text);
     }
     return items;
 }
 
+}  // namespace
+
+std::vector<std::wstring> ListBoxItems(HWND dialog, int listId) {
+    return ItemTexts(GetDlgItem(dialog, listId), LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+}
+
 std::vector<std::wstring> ComboItems(HWND dialog, int comboId) {
-    HWND combo = GetDlgItem(dialog, comboId);
-    std::vector<std::wstring> items;
-    LRESULT count = Send(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
-        LRESULT got = Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        items.push_back(text);
-    }
-    return items;
+    return ItemTexts(GetDlgItem(dialog, comboId), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
 }
 
 int ComboSelection(HWND dialog, int comboId) {

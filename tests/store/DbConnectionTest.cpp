@@ -358,6 +358,14 @@ TEST_F(DbConnectionTest, TheLastConnectionShutsSQLiteDownAndTheNextStillEncipher
     EXPECT_EQ(std::memcmp(plain.data(), "SQLite format 3", 16), 0) << "under MD5 of the configured pass phrase";
 }
 
+// Two tables: t of 200 rows over several pages, and u, one row in its own
+// root page, to be damaged or failed while t still reads.
+const wchar_t kTwoTables[] =
+    L"CREATE TABLE t(a INTEGER, b TEXT); CREATE TABLE u(c TEXT);"
+    L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+    L" INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;"
+    L"INSERT INTO u VALUES('以后')";
+
 // The quick check reads every page: damage in a table that nothing else has
 // read yet is found, while a file another connection is writing is only busy.
 TEST_F(DbConnectionTest, QuickCheckFindsADamagedPageButCallsABusyFileSound) {
@@ -365,10 +373,7 @@ TEST_F(DbConnectionTest, QuickCheckFindsADamagedPageButCallsABusyFileSound) {
     {
         DbConnection db;
         ASSERT_TRUE(db.OpenOrCreate(path.c_str()));
-        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(a INTEGER, b TEXT); CREATE TABLE u(c TEXT);"
-                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
-                            L" INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;"
-                            L"INSERT INTO u VALUES('以后')"));
+        ASSERT_TRUE(db.Exec(kTwoTables));
         EXPECT_TRUE(db.QuickCheck());
         // Busy: another connection holds the file for its commit.
         DbConnection writer;
@@ -411,10 +416,7 @@ TEST_F(DbConnectionTest, AFailingReadIsDamageOnlyWhileTheRestOfTheFileReads) {
     {
         DbConnection db;
         ASSERT_TRUE(db.OpenOrCreate(path.c_str()));
-        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(a INTEGER, b TEXT); CREATE TABLE u(c TEXT);"
-                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
-                            L" INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;"
-                            L"INSERT INTO u VALUES('以后')"));
+        ASSERT_TRUE(db.Exec(kTwoTables));
         uRoot = static_cast<unsigned>(db.QueryInt(L"SELECT rootpage FROM sqlite_master WHERE name = 'u'"));
     }
     ASSERT_GT(uRoot, 1u);
