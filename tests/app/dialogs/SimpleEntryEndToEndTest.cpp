@@ -181,8 +181,11 @@ protected:
 
     // The darkest channel value of the record list's text: grey text (0x808080
     // on the pale yellow background, smoothed at its edges) never gets below
-    // the grey, black text does. 255 when no text was drawn.
-    int DarkestListPixel(const std::wstring& shot) {
+    // the grey, black text does. 255 when no text was drawn. The list is
+    // another process's window and repaints when that process gets to it, so
+    // the pictures are taken until the darkest value lies in [low, high]
+    // (up to 5 s): a list still showing its last paint is not the answer.
+    int DarkestListPixel(const std::wstring& shot, int low, int high) {
         SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         HWND list = GetDlgItem(dialog_, IDC_SIMPLE_RECENT);
         RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -199,7 +202,7 @@ protected:
                     for (int c = 0; c < 3; ++c) darkest = p[c] < darkest ? p[c] : darkest;
                 }
             }
-            return darkest < 200;
+            return darkest >= low && darkest <= high;
         }, 5000);
         return darkest;
     }
@@ -462,7 +465,7 @@ TEST_F(SimpleEntryTest, EarlierRecordsShowAllAndFind) {
     // The last three, oldest first, none selected, drawn grey.
     EXPECT_EQ(ListBoxItems(dialog_, IDC_SIMPLE_RECENT), (std::vector<std::wstring>{L"张丙", L"王丁", L"张戊"}));
     EXPECT_EQ(ListSelection(dialog_, IDC_SIMPLE_RECENT), LB_ERR);
-    const int grey = DarkestListPixel(L"simple-entry-earlier.bmp");
+    const int grey = DarkestListPixel(L"simple-entry-earlier.bmp", 0x70, 0x80);
     EXPECT_GE(grey, 0x70);
     EXPECT_LE(grey, 0x80);
 
@@ -472,7 +475,7 @@ TEST_F(SimpleEntryTest, EarlierRecordsShowAllAndFind) {
               (std::vector<std::wstring>{L"张甲", L"王乙", L"张丙", L"王丁", L"张戊"}));
     EXPECT_FALSE(IsEnabled(dialog_, IDC_SIMPLE_SHOW_ALL));
     // After 全部显示 nothing is grey.
-    EXPECT_LT(DarkestListPixel(L"simple-entry-all.bmp"), 0x50);
+    EXPECT_LT(DarkestListPixel(L"simple-entry-all.bmp", 0, 0x4F), 0x50);
 
     // 查找 walks the list from the selection, the find dialog asking the
     // entry dialog for each step.
