@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
+
+#include "support/TestSupport.h"
 
 namespace guidriver {
 
@@ -101,9 +104,39 @@ HWND FindDialog(DWORD processId, const std::wstring& title, int controlId) {
     return found.empty() ? nullptr : found.front();
 }
 
+namespace {
+
+// What a process shows when the dialog a test waits for never came: whether
+// it still runs, and its top-level windows, so that a failure says more
+// than a null handle.
+std::wstring DescribeProcess(DWORD processId) {
+    std::wstring text = L"process " + std::to_wstring(processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    DWORD code = 0;
+    if (process == nullptr) {
+        text += L" cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
+    } else if (GetExitCodeProcess(process, &code) && code != STILL_ACTIVE) {
+        text += L" ended with code " + std::to_wstring(code);
+    } else {
+        text += L" is running";
+    }
+    if (process != nullptr) CloseHandle(process);
+    text += L"; its windows:";
+    for (HWND window : TopLevelWindows(processId, [](HWND) { return true; }))
+        text += L" [" + ClassName(window) + L" \"" + WindowText(window) + L"\"" +
+                (IsWindowVisible(window) ? L"" : L" hidden") + L"]";
+    return text;
+}
+
+}  // namespace
+
 HWND WaitForDialog(DWORD processId, const std::wstring& title, int controlId, DWORD timeoutMs) {
     HWND dialog = nullptr;
-    WaitUntil([&] { return (dialog = FindDialog(processId, title, controlId)) != nullptr; }, timeoutMs);
+    if (!WaitUntil([&] { return (dialog = FindDialog(processId, title, controlId)) != nullptr; }, timeoutMs)) {
+        const std::wstring why = L"no dialog \"" + title + L"\" within " + std::to_wstring(timeoutMs) + L" ms: " +
+                                 DescribeProcess(processId);
+        std::fprintf(stderr, "%s\n", testsupport::Utf8(why.c_str()).c_str());
+    }
     return dialog;
 }
 
