@@ -146,10 +146,7 @@ HWND WaitForMessageBox(DWORD processId, const std::wstring& caption, DWORD timeo
         [&] {
             std::vector<HWND> found = TopLevelWindows(processId, [&](HWND window) {
                 // The program's own dialogs all have an edit or a combo box.
-                // An answered box is hidden at once but destroyed only when
-                // its loop ends, which on a busy machine may come after the
-                // next box is looked for: it is not the box asked for.
-                return ClassName(window) == L"#32770" && IsWindowVisible(window) && WindowText(window) == caption &&
+                return ClassName(window) == L"#32770" && WindowText(window) == caption &&
                        FindWindowExW(window, nullptr, L"ComboBox", nullptr) == nullptr &&
                        FindWindowExW(window, nullptr, L"Edit", nullptr) == nullptr;
             });

@@ -560,13 +560,21 @@ protected:
         return text + L"\n为免弄乱其中的资料，本程序不能打开，也不会改动这个数据文件，请用建立它的录入程序打开。";
     }
 
-    // Chooses the file as the user's pick does, without waiting for what the
-    // choice brings up.
-    void ChooseFile(const std::wstring& name) {
+    // Chooses the file as the user's pick does. A refused file brings up a
+    // message box from within the choice, so the choice is posted and not
+    // waited for; any other is sent and has been handled on return, so that
+    // what the test reads next is this file's volume list and not the last
+    // one's (two files of this build list the same volume), and the next
+    // choice cannot overtake it.
+    void ChooseFile(const std::wstring& name, bool refused) {
         const int index = FindComboItem(start_, IDC_DATA_FILE, name);
         ASSERT_GE(index, 0) << Utf8(name.c_str());
         SendMessageW(GetDlgItem(start_, IDC_DATA_FILE), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        PostCommand(start_, IDC_DATA_FILE, CBN_SELENDOK);
+        if (refused) {
+            PostCommand(start_, IDC_DATA_FILE, CBN_SELENDOK);
+        } else {
+            EXPECT_TRUE(SendCommand(start_, IDC_DATA_FILE, CBN_SELENDOK)) << "the choice of a file of this build";
+        }
     }
 
     // The text of the message box the last action brought up, answered.
@@ -592,7 +600,7 @@ TEST_P(ForeignFileTest, FilesOfOtherModesAreRefusedWithTheDifference) {
     const FileOfABuild* refused = nullptr;
     for (const FileOfABuild& file : GetParam().files) {
         SCOPED_TRACE(Utf8(file.name));
-        ChooseFile(file.name);
+        ChooseFile(file.name, !file.differences.empty());
         if (file.differences.empty()) {
             // Its volumes are offered, which a refusal never does.
             EXPECT_TRUE(WaitUntil([&] { return ComboItems(start_, IDC_VOLUME) == std::vector<std::wstring>{L"第一卷"}; }));
@@ -611,7 +619,7 @@ TEST_P(ForeignFileTest, FilesOfOtherModesAreRefusedWithTheDifference) {
     // 开始录入, and a new volume asked for by its command, on the last
     // refused file: the same message, and the start dialog stays.
     ASSERT_NE(nullptr, refused);
-    ChooseFile(refused->name);
+    ChooseFile(refused->name, true);
     EXPECT_EQ(Refusal(*refused), TakeMessage());
     Click(start_, IDOK);
     EXPECT_EQ(Refusal(*refused), TakeMessage());
