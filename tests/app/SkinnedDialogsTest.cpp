@@ -541,6 +541,17 @@ TEST_P(SkinnedDialogs, MatchTheUnskinnedProgramAndShowTheTheme) {
     }
 }
 
+// The first visible top-level window of the desktop's window order.
+HWND FirstVisibleTopLevel() {
+    HWND w = GetTopWindow(nullptr);
+    while (w && !IsWindowVisible(w)) w = GetWindow(w, GW_HWNDNEXT);
+    return w;
+}
+
+// How long the screen may take to show a menu before the test looks for
+// Wine's stacking of it (a longer wait changes nothing but the run's time).
+const DWORD kRestackWaitMs = 5000;
+
 // The start dialog's system menu (Alt+Space) is the skin's popup, framed by
 // the theme's menu borders.
 TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
@@ -584,14 +595,29 @@ TEST(SkinnedMenus, TheStartDialogsSystemMenuIsTheThemesPopup) {
     // Only then does the picture count; a wrong look shows once it is there.
     Scene shown;
     EXPECT_TRUE(WaitUntil([&] { return Painted(popup); })) << "the popup was never painted";
-    WaitUntil([&] {
+    auto onScreen = [&] {
         if (!Painted(popup)) return false;
         shown.pixels = Screenshot(popup, ShotFolder() + L"Start-system-menu-skinned.bmp");
         if (shown.pixels.width != w || shown.pixels.height != h) return false;
         for (const POINT& p : probes)
             if (shown.At(p.x, p.y) != borders.Pixel(p.x, p.y)) return false;
         return true;
-    });
+    };
+    if (!WaitUntil(onScreen, kRestackWaitMs) && testsupport::IsWine() && FirstVisibleTopLevel() == popup) {
+        // Wine raises an unmanaged window's X window whenever its thread
+        // gives it the keyboard focus or takes the X server's word that it
+        // is mapped, topmost windows or not. On a busy machine the dialog's
+        // map notice can come after the menu has opened: the popup is first
+        // in the window order, yet the screen shows the dialog over it (seen
+        // with xwininfo). Windows draws the screen from the window order.
+        // Wine restacks a window only when its place in the order changes,
+        // so the popup leaves the topmost band and comes back to it.
+        const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+        SetWindowPos(popup, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+        SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0, keep);
+        std::printf("The screen showed the dialog over its menu; the menu was restacked.\n");
+        WaitUntil(onScreen);
+    }
     ASSERT_EQ(w, shown.pixels.width);
     for (const POINT& p : probes) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
